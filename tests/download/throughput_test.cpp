@@ -7,10 +7,13 @@
 #include "support/sim_fixture.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <sys/resource.h>
 
 using namespace testsupport;
@@ -26,40 +29,60 @@ double cpuSeconds()
 
 class WindowThroughput : public SimFixture {};
 
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
 TEST_F(WindowThroughput, DISABLED_Download200MBAgainstCurl)
 {
     app::initApplication();
     QTemporaryDir folder;
     const QString url = portal.baseUrl() + "/files/big200m.mp3";
     const qint64 size = 200LL * 1024 * 1024;
+    const double megabytes = size / 1048576.0;
 
     platform::ScopedDialogAnswers answers;
     download::frmDownload w;
     w.txtPath->setText(folder.path());
-    w.ReadyDown(url);
+    QString address = url;
+    w.ReadyDown(address);
     // The generated file is no real MP3: the player would scan all of it for
     // frames in parallel. Measure the download loop alone.
     w.W->controls().stop();
-    QElapsedTimer clock;
-    clock.start();
-    const double cpu0 = cpuSeconds();
-    w.CandyButton1_Click();
-    const double windowSeconds = clock.elapsed() / 1000.0;
-    const double windowCpu = cpuSeconds() - cpu0; // includes the simulator's thread
-    ASSERT_EQ(answers.messages().last().title, QStringLiteral("성공"));
-    ASSERT_EQ(QFileInfo(folder.filePath("big200m.mp3")).size(), size);
 
-    QProcess curl;
-    clock.restart();
-    curl.start("curl", {"-s", "-o", folder.filePath("curl.bin"), url});
-    ASSERT_TRUE(curl.waitForFinished(120000));
-    const double curlSeconds = clock.elapsed() / 1000.0;
-    ASSERT_EQ(QFileInfo(folder.filePath("curl.bin")).size(), size);
+    // Alternating rounds, so that neither side always runs on a machine the
+    // other has just loaded with dirty pages.
+    std::vector<double> ours, curls;
+    const int rounds = qEnvironmentVariableIsSet("SORIMBA_BENCH_ROUNDS") ? qEnvironmentVariableIntValue("SORIMBA_BENCH_ROUNDS") : 3;
+    for (int round = 0; round < rounds; ++round) {
+        QFile::remove(folder.filePath("big200m.mp3"));
+        QElapsedTimer clock;
+        clock.start();
+        const double cpu0 = cpuSeconds();
+        w.CandyButton1_Click();
+        const double seconds = clock.elapsed() / 1000.0;
+        const double cpu = cpuSeconds() - cpu0; // includes the simulator's thread
+        ASSERT_EQ(answers.messages().last().title, QStringLiteral("성공"));
+        ASSERT_EQ(QFileInfo(folder.filePath("big200m.mp3")).size(), size);
+        ours.push_back(megabytes / seconds);
+        std::printf("window: %.1f MB/s (%.2f s, %.2f s CPU with the simulator)\n", ours.back(), seconds, cpu);
 
-    const double windowRate = size / 1048576.0 / windowSeconds;
-    const double curlRate = size / 1048576.0 / curlSeconds;
-    std::printf("window: %.1f MB/s (%.2f s, %.2f s CPU with the simulator)\ncurl:   %.1f MB/s (%.2f s)\nratio:  %.2f\n",
-                windowRate, windowSeconds, windowCpu, curlRate, curlSeconds, windowRate / curlRate);
+        QFile::remove(folder.filePath("curl.bin"));
+        QProcess curl;
+        clock.restart();
+        curl.start("curl", {"-s", "-o", folder.filePath("curl.bin"), url});
+        ASSERT_TRUE(curl.waitForFinished(120000));
+        const double curlSeconds = clock.elapsed() / 1000.0;
+        ASSERT_EQ(QFileInfo(folder.filePath("curl.bin")).size(), size);
+        curls.push_back(megabytes / curlSeconds);
+        std::printf("curl:   %.1f MB/s (%.2f s)\n", curls.back(), curlSeconds);
+    }
+    const double bestOurs = *std::max_element(ours.begin(), ours.end());
+    const double bestCurl = *std::max_element(curls.begin(), curls.end());
+    std::printf("best:   window %.1f MB/s, curl %.1f MB/s, ratio %.2f\nmedian: window %.1f MB/s, curl %.1f MB/s, ratio %.2f\n",
+                bestOurs, bestCurl, bestOurs / bestCurl, median(ours), median(curls), median(ours) / median(curls));
 }
 
 } // namespace

@@ -19,6 +19,9 @@ namespace {
 
 constexpr int T = Caption::kTwipsPerPixel;
 const ColourRef kGrey = rgbRef(128, 128, 128);
+// Text cells at least this tall (in pixels; about 12 pt) are outlined on all
+// eight sides; smaller ones on four.
+constexpr int kFullOutlineFromPx = 18;
 const ColourRef kDisabledBody = rgbRef(224, 224, 224);
 
 // Truncation toward zero.
@@ -698,9 +701,14 @@ void Caption::drawTextAt(const QString &text, double x, double y)
             X += T;
             Y += T;
         }
-        static const int around[8][2] = {{-1, -1}, {-1, 0}, {0, -1}, {-1, 1}, {1, -1}, {1, 0}, {0, 1}, {1, 1}};
-        for (const auto &d : around)
-            textOut(text, X + d[0] * T, Y + d[1] * T, outline);
+        // Small letters leave one or two pixels between their strokes: an
+        // outline drawn into the diagonals too fills those gaps and closes
+        // the letters' counters, so below kFullOutlineFromPx the outline
+        // takes only the four sides.
+        static const int around[8][2] = {{-1, 0}, {0, -1}, {1, 0}, {0, 1}, {-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+        const int ways = th / T < kFullOutlineFromPx ? 4 : 8;
+        for (int k = 0; k < ways; ++k)
+            textOut(text, X + around[k][0] * T, Y + around[k][1] * T, outline);
     }
     ColourRef body = m_captionTransparent ? m_backColor : m_inColor;
     if (!enabled)

@@ -36,14 +36,16 @@ PixelSet shifted(const PixelSet &s, int dx, int dy)
     return out;
 }
 
-// The eight-neighbour ring around a set, without the set itself.
-PixelSet ringAround(const PixelSet &s)
+// The ring around a set, without the set itself: its four side neighbours,
+// or all eight with the diagonals.
+PixelSet ringAround(const PixelSet &s, int sides = 4)
 {
     PixelSet out;
     for (auto p : s)
         for (int dy = -1; dy <= 1; ++dy)
             for (int dx = -1; dx <= 1; ++dx)
-                out.insert({p.first + dx, p.second + dy});
+                if (sides == 8 || dx == 0 || dy == 0)
+                    out.insert({p.first + dx, p.second + dy});
     return out - s;
 }
 
@@ -75,7 +77,7 @@ struct Host {
 
 } // namespace
 
-TEST(Caption, DefaultsDrawWhiteBodyWithEightSidedBlackOutlineShiftedOnePixel)
+TEST(Caption, DefaultsDrawWhiteBodyWithBlackOutlineShiftedOnePixel)
 {
     Host outlined;
     Host plain;
@@ -85,7 +87,7 @@ TEST(Caption, DefaultsDrawWhiteBodyWithEightSidedBlackOutlineShiftedOnePixel)
     ASSERT_GT(glyph.size(), 10);
     const PixelSet body = pixelsOf(outlined.face(), kWhite);
     EXPECT_EQ(body, shifted(glyph, 1, 1)) << "body moved one pixel right and down";
-    EXPECT_EQ(pixelsOf(outlined.face(), kBlack), ringAround(body)) << "outline on all eight sides";
+    EXPECT_EQ(pixelsOf(outlined.face(), kBlack), ringAround(body)) << "small text: outline on the four sides";
     EXPECT_EQ(coloursOf(outlined.face()), QSet<QRgb>({kWhite, kBlack, kFace}));
 
     // See-through: exactly the drawn pixels are part of the label's shape.
@@ -104,6 +106,23 @@ TEST(Caption, DefaultsDrawWhiteBodyWithEightSidedBlackOutlineShiftedOnePixel)
     EXPECT_EQ(shot.pixel(10 + 79, 10) & 0xFFFFFF, 0x0000FFu);
     const auto [bx, by] = *body.begin();
     EXPECT_EQ(shot.pixel(10 + bx, 10 + by) & 0xFFFFFF, kWhite);
+}
+
+// Small letters have one-pixel gaps between their strokes that a diagonal
+// outline would fill; from about 12 pt the outline goes round all eight sides.
+TEST(Caption, OutlineTakesTheDiagonalsOnlyAroundLargeText)
+{
+    const struct {
+        double points;
+        int sides;
+    } cases[] = {{9, 4}, {10.5, 4}, {14.25, 8}, {15.75, 8}};
+    for (const auto &c : cases) {
+        Host h(QStringLiteral("\uAE30\uC900\uC758 0"), QSize(120, 40));
+        h.label->setFont(makeFont(QStringLiteral("Gulim"), c.points));
+        const PixelSet body = pixelsOf(h.face(), kWhite);
+        ASSERT_GT(body.size(), 10) << c.points;
+        EXPECT_EQ(pixelsOf(h.face(), kBlack), ringAround(body, c.sides)) << c.points << " pt";
+    }
 }
 
 TEST(Caption, TextIsCentredVertically)

@@ -308,7 +308,12 @@ TEST_F(DownloadTest, NothingOfTheLastSongStaysForTheNext)
 
         w->Ine->setTimeoutMs(1500);
         std::optional<Fields> whileAsking;
-        QTimer::singleShot(300, w.get(), [&] { whileAsking = fields(); });
+        // The look while asking is taken by a timer of this round only: an
+        // answer that comes first must not leave it to fire in the next.
+        QTimer lookWhileAsking;
+        lookWhileAsking.setSingleShot(true);
+        QObject::connect(&lookWhileAsking, &QTimer::timeout, [&] { whileAsking = fields(); });
+        lookWhileAsking.start(300);
         w->ReadyDown(c.address);
         if (std::string(c.what) == "a size request that hangs") {
             ASSERT_TRUE(whileAsking);

@@ -4,6 +4,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/setup.sh"
+# As in build.sh: cached compilations are found again from any clone.
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 
 BUILD_DIR="$root/build" bash "$root/scripts/build.sh"
 (cd "$root/build" && ctest --output-on-failure -j2 --timeout 300)

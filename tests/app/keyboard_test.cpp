@@ -46,7 +46,8 @@ TEST_F(KeyboardTest, ReturnOnARowDoesWhatADoubleClickDoes)
     int searches = 0;
     QObject::connect(&w, &app::frmMain::searchFinished, [&] { ++searches; });
     key(w.lstTop, Qt::Key_Return);
-    EXPECT_EQ(searches, 1); // one keystroke, one search
+    ASSERT_TRUE(waitUntil([&] { return searches == 1; }));
+    EXPECT_FALSE(w.loadRunning()); // one keystroke, one search
     EXPECT_EQ(w.txtKeyword->text(), QStringLiteral("하늘소리 Blue Morning"));
     ASSERT_EQ(w.lstResult->topLevelItemCount(), 10);
 
@@ -55,7 +56,7 @@ TEST_F(KeyboardTest, ReturnOnARowDoesWhatADoubleClickDoes)
     bool opened = false;
     QObject::connect(&w, &app::frmMain::postFinished, [&](bool found) { opened = found; });
     key(w.lstResult, Qt::Key_Enter);
-    EXPECT_TRUE(opened);
+    ASSERT_TRUE(waitUntil([&] { return opened; }));
     ASSERT_TRUE(w.downloadWindow());
     EXPECT_TRUE(w.downloadWindow()->isVisible());
 }
@@ -70,7 +71,7 @@ TEST_F(KeyboardTest, EscapeClosesTheErrorPanelAndF5ReloadsTheChart)
     int charts = 0;
     QObject::connect(&w, &app::frmMain::chartFinished, [&] { ++charts; });
     key(w.txtKeyword, Qt::Key_F5);
-    EXPECT_EQ(charts, 1);
+    ASSERT_TRUE(waitUntil([&] { return charts == 1; }));
     EXPECT_EQ(w.lstTop->topLevelItemCount(), 100);
 }
 

@@ -27,7 +27,8 @@ void ChartLoad::stop()
 {
     if (!m_running)
         return;
-    m_host->Stop();
+    if (m_host)
+        m_host->Stop();
     releaseHost();
 }
 
@@ -35,6 +36,8 @@ void ChartLoad::releaseHost()
 {
     m_running = false;
     disconnect(m_complete);
+    if (!m_host)
+        return;
     m_host->setTimeoutMs(m_hostTimeoutMs);
     m_host->setBuildLimitMs(m_hostBuildLimitMs);
 }

@@ -16,6 +16,7 @@
 
 #include <QDeadlineTimer>
 #include <QObject>
+#include <QPointer>
 #include <optional>
 
 namespace app {
@@ -49,7 +50,7 @@ private:
     void end(const ChartLoadResult &result);
     void releaseHost();
 
-    platform::PageHost *m_host;
+    QPointer<platform::PageHost> m_host; // may go first when both are children of one window
     QMetaObject::Connection m_complete;
     QString m_url;
     QString m_currentTitle; // kept across the pages of one load

@@ -48,7 +48,11 @@ frmMain::frmMain(QWidget *parent) : QWidget(parent)
     buildControls();
 }
 
-frmMain::~frmMain() = default;
+frmMain::~frmMain()
+{
+    // The jobs let go of the page host while it still exists.
+    stopLoads();
+}
 
 SkinLabel *frmMain::addLabel(QWidget *parent, const QString &name, const QRect &geometry)
 {

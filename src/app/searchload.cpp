@@ -32,7 +32,8 @@ void SearchLoad::stop()
         return;
     m_running = false;
     disconnect(m_complete);
-    m_host->Stop();
+    if (m_host)
+        m_host->Stop();
 }
 
 void SearchLoad::requestPage()

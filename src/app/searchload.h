@@ -15,6 +15,7 @@
 #include "sources/search.h"
 
 #include <QObject>
+#include <QPointer>
 #include <functional>
 
 namespace app {
@@ -45,7 +46,7 @@ private:
     void pageLoaded();
     void end(const QString &failure);
 
-    platform::PageHost *m_host;
+    QPointer<platform::PageHost> m_host; // may go first when both are children of one window
     QMetaObject::Connection m_complete;
     std::function<QString()> m_keyword;
     QString m_blogHost;

@@ -248,6 +248,11 @@ TEST_F(MainWindowTest, ClosingTheWindowDuringTheChartLoadEndsIt)
 {
     pointHostsAt(portal.baseUrl(), "slow,rows98"); // would be loaded again and again
     {
+        app::frmMain w; // made and destroyed during its load: the load goes with it
+        w.refreshTop();
+    }
+    portal.server().clearRequests();
+    {
         app::frmMain w;
         w.show();
         int finished = 0;

@@ -45,9 +45,13 @@ TEST_F(KeyboardTest, ReturnOnARowDoesWhatADoubleClickDoes)
     w.lstTop->setFocus();
     int searches = 0;
     QObject::connect(&w, &app::frmMain::searchFinished, [&] { ++searches; });
-    key(w.lstTop, Qt::Key_Return);
+    // One keystroke, one search: the press searches, its release does nothing.
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(w.lstTop, &press);
     ASSERT_TRUE(waitUntil([&] { return searches == 1; }));
-    EXPECT_FALSE(w.loadRunning()); // one keystroke, one search
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(w.lstTop, &release);
+    EXPECT_FALSE(w.loadRunning());
     EXPECT_EQ(w.txtKeyword->text(), QStringLiteral("하늘소리 Blue Morning"));
     ASSERT_EQ(w.lstResult->topLevelItemCount(), 10);
 

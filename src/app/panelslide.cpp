@@ -31,6 +31,7 @@ void PanelSlide::slideIn()
 {
     if (slidingOut()) {
         m_timer.stop();
+        m_outAfterIn = false;
         m_panel->hide();
         if (auto then = std::exchange(m_whenHidden, {}))
             then();
@@ -45,6 +46,16 @@ void PanelSlide::slideIn()
 void PanelSlide::slideOut(std::function<void()> whenHidden)
 {
     m_whenHidden = std::move(whenHidden);
+    if (m_timer.isActive() && m_step < 0) {
+        m_outAfterIn = true;
+        return;
+    }
+    startOut();
+}
+
+void PanelSlide::startOut()
+{
+    m_outAfterIn = false;
     m_step = kStep;
     place(kOutFrom);
     m_timer.start();
@@ -54,6 +65,7 @@ void PanelSlide::hideNow()
 {
     m_timer.stop();
     m_whenHidden = {};
+    m_outAfterIn = false;
     m_step = 0;
     m_panel->hide();
 }
@@ -64,6 +76,8 @@ void PanelSlide::tick()
     if (m_step < 0) {
         if (next > kInBefore)
             place(next);
+        else if (m_outAfterIn)
+            startOut();
         else
             m_timer.stop(); // in: it stays at its last Left
         return;

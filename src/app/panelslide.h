@@ -21,13 +21,16 @@ public:
     // its panel is hidden and its follow-up runs.
     void slideIn();
     // Slides the panel out from Left 4200, hides it and then runs whenHidden.
+    // A slide in still under way ends first, so that the panel always passes
+    // through all its positions.
     void slideOut(std::function<void()> whenHidden = {});
     // Hides the panel at once; a pending follow-up is dropped.
     void hideNow();
 
     bool moving() const { return m_timer.isActive(); }
-    // A slide out is under way: its follow-up has not run yet.
-    bool slidingOut() const { return m_timer.isActive() && m_step > 0; }
+    // A slide out is under way or waits for the slide in: its follow-up has
+    // not run yet.
+    bool slidingOut() const { return m_timer.isActive() && (m_step > 0 || m_outAfterIn); }
     int leftTwips() const { return m_left; }
 
     static constexpr int kStepMs = 10;
@@ -37,12 +40,14 @@ signals:
 
 private:
     void place(int leftTwips);
+    void startOut();
     void tick();
 
     QWidget *m_panel;
     int m_top;
     int m_left = 10000;
     int m_step = 0; // -500 in, +500 out
+    bool m_outAfterIn = false;
     QTimer m_timer;
     std::function<void()> m_whenHidden;
 };

@@ -85,6 +85,15 @@ TEST(WorkPanel, SlidesThroughTheLeftPositionsWithoutWaiting)
     ASSERT_TRUE(waitUntil([&] { return hidden; }));
     EXPECT_EQ(lefts, out);
 
+    // A load that ends during the slide in (a quick page): the slide out
+    // waits for it, so that the panel passes through every position.
+    lefts.clear();
+    hidden = false;
+    w.WorkShow();
+    w.WorkHide([&] { hidden = !w.picWork->isVisibleTo(&w); });
+    ASSERT_TRUE(waitUntil([&] { return hidden; }));
+    EXPECT_EQ(lefts, in + out);
+
     // A second show replays the slide from 10000, also half way in; a show
     // during the slide out first ends it and runs what was to follow.
     lefts.clear();

@@ -4,6 +4,7 @@
 #include "download/frmdownload.h"
 #include "platform/dialogs.h"
 
+#include <QAbstractItemModel>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -48,6 +49,11 @@ Demo::Demo(frmMain *main) : m_main(main), m_dir(qEnvironmentVariable("SORIMBA_DE
 {
     m_clock.start();
     if (active()) {
+        // When the chart first shows, before its busy panel has slid out.
+        QObject::connect(main->lstTop->model(), &QAbstractItemModel::rowsInserted, main, [this] {
+            if (m_chartShownMs < 0)
+                m_chartShownMs = m_clock.elapsed();
+        });
         // Message boxes are answered and written out instead of waiting for a person.
         platform::Dialogs::setMessageAnswer([](const platform::MessageRequest &m) {
             out() << "message [" << m.title << "] " << QString(m.text).replace("\r\n", " / ") << Qt::endl;
@@ -72,8 +78,8 @@ void Demo::afterLoad()
     if (!active())
         return;
     QDir().mkpath(m_dir);
-    out() << "chart: " << m_main->lstTop->topLevelItemCount() << " rows shown " << m_clock.elapsed()
-          << " ms after start" << Qt::endl;
+    out() << "chart: " << m_main->lstTop->topLevelItemCount() << " rows shown " << m_chartShownMs
+          << " ms after start (the load ended at " << m_clock.elapsed() << " ms)" << Qt::endl;
     saveShot(m_main, QStringLiteral("chart"));
     walkMainPath();
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);

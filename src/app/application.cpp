@@ -67,8 +67,6 @@ int runApplication(int argc, char **argv)
     startup.onMainMade = [&demo](frmMain *main) { demo = std::make_unique<Demo>(main); };
     startup.onMainLoaded = [&demo](frmMain *) { demo->afterLoad(); };
     startup.start();
-    if (!startup.runsChain() && !startup.mainWindow()->isVisible() && !demo->active())
-        return 0; // closed while the chart was loading
     return application.exec();
 }
 

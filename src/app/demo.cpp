@@ -3,8 +3,8 @@
 #include "app/frmmain.h"
 #include "download/frmdownload.h"
 #include "platform/dialogs.h"
-#include "platform/wait.h"
 
+#include <QAbstractItemModel>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -21,13 +21,27 @@ QTextStream &out()
     return stream;
 }
 
-// Pumps events until cond holds or the time runs out.
+// Handles events until cond holds or the time runs out: the demo walks its
+// steps in order, each step waiting for the signal that ends the one before.
 bool waitFor(const std::function<bool()> &cond, int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!cond() && !deadline.hasExpired())
-        platform::WaitTime(20, true);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
     return cond();
+}
+
+// Runs what start begins and waits (within the bound) for the window's signal
+// that ends it; true when it came.
+template <typename Signal>
+bool runUntil(frmMain *main, Signal signal, const std::function<void()> &start, int timeoutMs = 60000)
+{
+    bool ended = false;
+    const auto connection = QObject::connect(main, signal, main, [&ended] { ended = true; });
+    start();
+    waitFor([&] { return ended; }, timeoutMs);
+    QObject::disconnect(connection);
+    return ended;
 }
 } // namespace
 
@@ -35,6 +49,11 @@ Demo::Demo(frmMain *main) : m_main(main), m_dir(qEnvironmentVariable("SORIMBA_DE
 {
     m_clock.start();
     if (active()) {
+        // When the chart first shows, before its busy panel has slid out.
+        QObject::connect(main->lstTop->model(), &QAbstractItemModel::rowsInserted, main, [this] {
+            if (m_chartShownMs < 0)
+                m_chartShownMs = m_clock.elapsed();
+        });
         // Message boxes are answered and written out instead of waiting for a person.
         platform::Dialogs::setMessageAnswer([](const platform::MessageRequest &m) {
             out() << "message [" << m.title << "] " << QString(m.text).replace("\r\n", " / ") << Qt::endl;
@@ -49,6 +68,7 @@ void Demo::saveShot(QWidget *window, const QString &step)
     // (no post without music) leaves no gap.
     const QString name = QStringLiteral("%1-%2.png").arg(++m_shotCount, 2, 10, QLatin1Char('0')).arg(step);
     const QString path = QDir(m_dir).filePath(name);
+    QCoreApplication::processEvents(); // the lists lay out their new rows
     window->grab().save(path);
     out() << "screenshot: " << path << Qt::endl;
 }
@@ -58,9 +78,8 @@ void Demo::afterLoad()
     if (!active())
         return;
     QDir().mkpath(m_dir);
-    out() << "chart: " << m_main->lstTop->topLevelItemCount() << " rows shown " << m_clock.elapsed()
-          << " ms after start" << Qt::endl;
-    platform::WaitTime(100, true); // let the last slide step paint
+    out() << "chart: " << m_main->lstTop->topLevelItemCount() << " rows shown " << m_chartShownMs
+          << " ms after start (the load ended at " << m_clock.elapsed() << " ms)" << Qt::endl;
     saveShot(m_main, QStringLiteral("chart"));
     walkMainPath();
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
@@ -72,8 +91,10 @@ void Demo::walkMainPath()
     if (m_main->lstTop->topLevelItemCount() == 0)
         return;
     m_main->lstTop->setCurrentItem(m_main->lstTop->topLevelItem(0));
-    m_main->lstTop_DblClick();
-    platform::WaitTime(100, true);
+    if (!runUntil(m_main, &frmMain::searchFinished, [this] { m_main->lstTop_DblClick(); })) {
+        out() << "the search did not end" << Qt::endl;
+        return;
+    }
     saveShot(m_main, QStringLiteral("search"));
 
     // Post: open results until one yields music; keep a shot of the error panel
@@ -84,10 +105,9 @@ void Demo::walkMainPath()
         if (m_main->ResultURLs.value(row + 1).isEmpty())
             continue;
         m_main->lstResult->setCurrentItem(m_main->lstResult->topLevelItem(row));
-        m_main->lstResult_DblClick();
+        runUntil(m_main, &frmMain::postFinished, [this] { m_main->lstResult_DblClick(); });
         window = static_cast<download::frmDownload *>(m_main->downloadWindow());
         if (!window && m_main->picError->isVisible() && !errorShown) {
-            platform::WaitTime(100, true);
             saveShot(m_main, QStringLiteral("post-without-music"));
             errorShown = true;
             m_main->picError->hide();
@@ -100,7 +120,6 @@ void Demo::walkMainPath()
 
     // Play: the player starts at once; wait for its rating.
     waitFor([&] { return window->Caption5->caption().contains("kb/s"); }, 10000);
-    platform::WaitTime(200, true);
     saveShot(window, QStringLiteral("play"));
 
     // Download into the demo folder, with a shot of the bar half way.
@@ -113,8 +132,8 @@ void Demo::walkMainPath()
         }
     });
     window->CandyButton1_Click();
+    waitFor([&] { return !window->IsDownloading(); }, 120000);
     QObject::disconnect(connection);
-    platform::WaitTime(150, true);
     saveShot(window, QStringLiteral("downloaded"));
     out() << "downloaded: " << QDir(m_dir).filePath(window->txtFN->text()) << Qt::endl;
     window->close();

@@ -5,6 +5,7 @@
 // nothing.
 #include <QElapsedTimer>
 #include <QString>
+#include <QtGlobal>
 class QWidget;
 
 namespace app {
@@ -21,6 +22,7 @@ private:
     void saveShot(QWidget *window, const QString &step);
     void walkMainPath();
     QElapsedTimer m_clock;
+    qint64 m_chartShownMs = -1;
     frmMain *m_main;
     QString m_dir;
     int m_shotCount = 0;

@@ -3,10 +3,9 @@
 #include "platform/twips.h"
 using platform::px;
 using platform::twipRect;
-#include "platform/doevents.h"
-#include "platform/wait.h"
 #include "download/frmdownload.h"
 #include "platform/dialogs.h"
+#include "sources/postreader.h"
 
 #include <QApplication>
 #include <QBitmap>
@@ -49,7 +48,11 @@ frmMain::frmMain(QWidget *parent) : QWidget(parent)
     buildControls();
 }
 
-frmMain::~frmMain() = default;
+frmMain::~frmMain()
+{
+    // The jobs let go of the page host while it still exists.
+    stopLoads();
+}
 
 SkinLabel *frmMain::addLabel(QWidget *parent, const QString &name, const QRect &geometry)
 {
@@ -110,9 +113,10 @@ void frmMain::buildControls()
         controls::makePicture(this, QStringLiteral(":/pictures/main_deco%1.jpg").arg(i + 1), decorations[i])->lower();
 
     W = new platform::PageHost(this);
-    Ine = new platform::TransferControl(this);
+    Ine = new platform::PageFetch(this);
+    m_chartLoad = new ChartLoad(W, this);
+    m_searchLoad = new SearchLoad(W, this);
     m_pageLoad = new sources::PageSongsLoad(this);
-    connect(m_pageLoad, &sources::PageSongsLoad::finished, this, &frmMain::pageLoadFinished);
     // A web address dropped anywhere on the window opens its page; the
     // keyword box leaves drops to the window instead of taking them as text.
     setAcceptDrops(true);
@@ -133,6 +137,20 @@ void frmMain::buildControls()
     lstTop->installEventFilter(this);
     lstResult->installEventFilter(this);
     connectCommands();
+    connectLoads();
+}
+
+void frmMain::connectLoads()
+{
+    connect(m_chartLoad, &ChartLoad::listed, this, &frmMain::showChartRows);
+    connect(m_chartLoad, &ChartLoad::finished, this, &frmMain::chartLoadFinished);
+    connect(m_searchLoad, &SearchLoad::listed, this, &frmMain::showResultRows);
+    connect(m_searchLoad, &SearchLoad::finished, this, &frmMain::searchLoadFinished);
+    // Only the first part of a post is read; the rest is not fetched.
+    Ine->setPeekBytes(int(sources::kPostReadBytes));
+    Ine->keepReading = [](const QByteArray &, const QUrl &, const QByteArray &) { return false; };
+    connect(Ine, &platform::PageFetch::finished, this, &frmMain::postFetched);
+    connect(m_pageLoad, &sources::PageSongsLoad::finished, this, &frmMain::pageLoadFinished);
 }
 
 void frmMain::buildErrorPanel()
@@ -157,6 +175,8 @@ void frmMain::buildWorkPanel()
     addLabel(picWork, QStringLiteral("lblWork1"), twipRect(1440, 720, 4215, 255));
     addLabel(picWork, QStringLiteral("lblWork2"), twipRect(1440, 960, 3975, 255));
     picWork->hide();
+    m_slide = new PanelSlide(picWork, 2040, this);
+    connect(m_slide, &PanelSlide::moved, this, &frmMain::workPanelMoved);
 }
 
 QString frmMain::VersionText(int major, int minor, int revision)
@@ -173,50 +193,19 @@ void frmMain::Load()
 {
     capVersion->setCaption(VersionText());
     show();
-    platform::DoEvents();
     refreshTop();
     lstResult->setColumnWidth(0, lstResult->viewport()->width());
     picError->move(px(2520), px(1320));
 }
 
-void frmMain::WaitTime(double ms, bool pump)
-{
-    platform::WaitTime(ms, pump);
-}
-
-void frmMain::WaitBusy()
-{
-    WaitTime(500, true);
-    while (W->Busy() && !m_closed) {
-        platform::DoEvents();
-        platform::WaitTime(1, false); // let the network deliver without spinning a core
-    }
-}
-
-void frmMain::setWorkLeft(int twips)
-{
-    m_workLeftTwips = twips;
-    picWork->move(px(twips), px(2040));
-    emit workPanelMoved(twips);
-}
-
 void frmMain::WorkShow()
 {
-    picWork->show();
-    picWork->raise();
-    for (int left = 10000; left > 4000; left -= 500) {
-        setWorkLeft(left);
-        WaitTime(10, true);
-    }
+    m_slide->slideIn();
 }
 
-void frmMain::WorkHide()
+void frmMain::WorkHide(std::function<void()> whenHidden)
 {
-    for (int left = 4200; left < 10200; left += 500) {
-        setWorkLeft(left);
-        WaitTime(10, true);
-    }
-    picWork->hide();
+    m_slide->slideOut(std::move(whenHidden));
 }
 
 void frmMain::ShowError()
@@ -225,25 +214,27 @@ void frmMain::ShowError()
     picError->raise();
 }
 
+bool frmMain::loadRunning() const
+{
+    return m_chartLoad->running() || m_searchLoad->running() || Ine->running() || m_pageLoad->running() ||
+           m_slide->slidingOut();
+}
+
 bool frmMain::refuseWhileLoading()
 {
-    if (!m_pageLoadRunning)
+    if (!loadRunning())
         return false;
     QApplication::beep();
     return true;
 }
 
-bool frmMain::beginPageLoad()
+void frmMain::stopLoads()
 {
-    if (refuseWhileLoading())
-        return false;
-    m_pageLoadRunning = true;
-    return true;
-}
-
-void frmMain::endPageLoad()
-{
-    m_pageLoadRunning = false;
+    m_chartLoad->stop();
+    m_searchLoad->stop();
+    Ine->stop();
+    m_pageLoad->stop();
+    m_slide->hideNow(); // no slide: the window is gone
 }
 
 void frmMain::keyPressEvent(QKeyEvent *event)
@@ -263,12 +254,6 @@ void frmMain::keyPressEvent(QKeyEvent *event)
         return;
     }
     QWidget::keyPressEvent(event);
-}
-
-void frmMain::showEvent(QShowEvent *event)
-{
-    m_closed = false;
-    QWidget::showEvent(event);
 }
 
 bool frmMain::eventFilter(QObject *watched, QEvent *event)
@@ -313,16 +298,10 @@ void frmMain::closeEvent(QCloseEvent *event)
         download->cancelQuietly();
         return;
     }
-    // Closing the main window ends the whole program: a load still waiting
+    // Closing the main window ends the whole program: a load still running
     // is let go, so that it shows no window or message after this one.
     event->accept();
-    m_closed = true;
-    Ine->Cancel();
-    if (m_pageLoad->running()) {
-        m_pageLoad->stop();
-        picWork->hide();
-        endPageLoad();
-    }
+    stopLoads();
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w != this)
             w->close();

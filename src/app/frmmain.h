@@ -1,11 +1,20 @@
 #pragma once
 // The main window: keyword box and search button, the blog result list with its
 // page buttons and page digits, the real-time chart, the hidden page host and
-// transfer control, and the shared routines every loading routine uses (timed
-// wait, page wait, busy panel, error panel). Closing it ends the program.
+// the post fetch, and the panels every load uses (busy panel, error panel).
+// Closing it ends the program.
+//
+// Each load (the chart, a result page, a post, a web page) is a job: a
+// command starts it and returns, and the window shows the outcome when the
+// job's one signal comes. While a load runs (its busy panel still sliding out
+// included) another command beeps and is refused; closing the window lets the
+// running load go, so that nothing more is shown.
+#include "app/chartload.h"
+#include "app/panelslide.h"
+#include "app/searchload.h"
 #include "controls/skin.h"
-#include "platform/transfer/transfercontrol.h"
 #include "platform/pagehost/pagehost.h"
+#include "platform/transfer/pagefetch.h"
 #include "sources/pagesongsload.h"
 #include "sources/search.h"
 
@@ -16,6 +25,8 @@
 #include <QStringList>
 #include <QTreeWidget>
 #include <QWidget>
+#include <functional>
+#include <optional>
 
 namespace app {
 
@@ -25,20 +36,28 @@ public:
     explicit frmMain(QWidget *parent = nullptr);
     ~frmMain() override;
 
-    // The load sequence: version label, show, chart, result column, error panel.
+    // The load sequence: version label, show, chart, result column, error
+    // panel. The chart's load is started; chartFinished() tells its end.
     void Load();
 
     static QString VersionText(int major, int minor, int revision);
     QString VersionText() const;
 
-    void WaitTime(double ms, bool pump);
-    void WaitBusy();
+    // The busy panel slides in and out on a timer (see PanelSlide); neither
+    // call waits. WorkHide runs whenHidden once the panel is gone.
     void WorkShow();
-    void WorkHide();
+    void WorkHide(std::function<void()> whenHidden = {});
+    bool workPanelMoving() const { return m_slide->moving(); }
     void ShowError();
-    int workLeftTwips() const { return m_workLeftTwips; }
+    int workLeftTwips() const { return m_slide->leftTwips(); }
 
+    // Whether a load runs: a command now would be refused.
+    bool loadRunning() const;
+
+    // Starts loading the chart; ends with chartFinished().
     void refreshTop();
+    // Starts loading result page `page`; ends with searchFinished(). False
+    // when refused because a load runs.
     bool printSPage(qint16 page);
     // The grey row a result page without results shows.
     static const QString kNoResultsText;
@@ -76,7 +95,7 @@ public:
     controls::SkinButton *CandyButton1 = nullptr; // the error panel's close button
     QLabel *picWork = nullptr;
     platform::PageHost *W = nullptr;
-    platform::TransferControl *Ine = nullptr;
+    platform::PageFetch *Ine = nullptr; // reads the first part of a post
 
     // The one download window, made when a post first yields an address.
     QWidget *downloadWindow() const { return m_download; }
@@ -95,14 +114,15 @@ public:
 
 signals:
     void workPanelMoved(int leftTwips);
-    void chartFinished();
-    void searchFinished();
+    // The ends of the loads, once the window shows their outcome (and the busy
+    // panel is gone). None comes after the window was closed.
+    void chartFinished(bool listed);
+    void searchFinished(bool shown);
     void postFinished(bool found);
     void pageFinished(bool found);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -119,25 +139,31 @@ private:
     controls::SkinLabel *addLabel(QWidget *parent, const QString &name, const QRect &geometry);
     controls::SkinButton *addButton(QWidget *parent, const QString &name, const QRect &geometry);
     controls::WindowDefinition m_definition;
-    void setWorkLeft(int twips);
-    // A page load in progress refuses another one.
-    bool refuseWhileLoading(); // beeps and answers true while a page load runs
-    bool beginPageLoad();
-    void endPageLoad();
+    void connectLoads();
+    bool refuseWhileLoading(); // beeps and answers true while a load runs
+    void stopLoads();
 
+    void showChartRows(const QList<sources::ChartRow> &rows);
+    void chartLoadFinished(const ChartLoadResult &result);
+    void searchLoadFinished(const SearchLoadResult &result);
+    // Moves SearchPage to page and lists it; SearchPage goes back when the
+    // command is refused or the page cannot be listed.
+    void turnToPage(qint16 page);
+    void postFetched(const platform::PageFetch::Result &answer);
     void openDownloadWindow(const QString &address);
     void pageLoadFinished(const sources::PageSongsResult &result);
+    void showPageLoadOutcome(const sources::PageSongsResult &result);
     void showPageSongs(const sources::PageSongsResult &result);
     void openSongRow(int row);
+    PanelSlide *m_slide = nullptr;
+    ChartLoad *m_chartLoad = nullptr;
+    SearchLoad *m_searchLoad = nullptr;
     sources::PageSongsLoad *m_pageLoad = nullptr;
     bool m_resultRowsAreSongs = false;
     QWidget *m_download = nullptr;
-    int m_workLeftTwips = 10000;
     int m_chartBudgetMs = kChartBudgetMs;
-    bool m_pageLoadRunning = false;
-    // Set when the window is closed: a load waiting then ends without
-    // showing anything more, as the program is ending.
-    bool m_closed = false;
+    // The page SearchPage showed before a page command moved it.
+    std::optional<qint16> m_pageBeforeCommand;
     bool m_quitAfterDownload = false; // asked once; the download is ending
     bool m_chartFailureShown = false; // the date line tells why the chart failed
 };

@@ -52,31 +52,24 @@ QString songRowText(const QString &address)
 
 void frmMain::openPage(const QString &address)
 {
-    if (!beginPageLoad())
+    if (refuseWhileLoading())
         return;
     WorkShow();
-    if (m_closed) {
-        picWork->hide();
-        endPageLoad();
-        return;
-    }
     // The page is read within the page host's bounds.
     m_pageLoad->setTimeoutMs(W->timeoutMs());
     m_pageLoad->setBuildLimitMs(W->buildLimitMs());
     m_pageLoad->start(address, sources::AttachHostPrefix());
 }
 
+// The outcome shows once the busy panel is gone.
 void frmMain::pageLoadFinished(const sources::PageSongsResult &result)
 {
-    if (!m_closed)
-        WorkHide();
-    if (m_closed) {
-        picWork->hide(); // no slide: the window is gone
-        endPageLoad();
-        return;
-    }
+    WorkHide([this, result] { showPageLoadOutcome(result); });
+}
+
+void frmMain::showPageLoadOutcome(const sources::PageSongsResult &result)
+{
     if (result.failed()) {
-        endPageLoad();
         platform::Dialogs::messageBox(QStringLiteral("웹 페이지"),
                                       QStringLiteral("페이지를 읽지 못했습니다.\r\n") + result.error,
                                       platform::MessageIcon::Warning, platform::MessageButtons::Ok,
@@ -85,21 +78,14 @@ void frmMain::pageLoadFinished(const sources::PageSongsResult &result)
         return;
     }
     if (result.songs.isEmpty()) {
-        endPageLoad();
         ShowError();
         emit pageFinished(false);
         return;
     }
-    if (result.songs.size() == 1) {
-        // As with a post, the load counts as running until the download
-        // window has asked about the music.
+    if (result.songs.size() == 1)
         openDownloadWindow(result.songs.first());
-        endPageLoad();
-        emit pageFinished(true);
-        return;
-    }
-    showPageSongs(result);
-    endPageLoad();
+    else
+        showPageSongs(result);
     emit pageFinished(true);
 }
 
@@ -134,10 +120,9 @@ void frmMain::showPageSongs(const sources::PageSongsResult &result)
 void frmMain::openSongRow(int row)
 {
     const QString song = ResultURLs.value(row + 1);
-    if (song.isEmpty() || !beginPageLoad())
+    if (song.isEmpty() || refuseWhileLoading())
         return;
     openDownloadWindow(song);
-    endPageLoad();
 }
 
 void frmMain::dragEnterEvent(QDragEnterEvent *event)

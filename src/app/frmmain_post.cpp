@@ -3,10 +3,11 @@
 #include "app/frmmain.h"
 #include "download/frmdownload.h"
 #include "platform/dialogs.h"
-#include "platform/transfer/waitforhead.h"
 #include "sources/endpoints.h"
 #include "sources/postreader.h"
 #include "sources/search.h"
+
+#include <QStringDecoder>
 
 namespace app {
 
@@ -20,37 +21,32 @@ void frmMain::lstResult_DblClick()
     if (!row || row->text(0) == sources::kExternalRowText)
         return;
     const QString address = ResultURLs.value(lstResult->indexOfTopLevelItem(row) + 1);
-    if (address.isEmpty() || !beginPageLoad())
+    if (address.isEmpty() || refuseWhileLoading())
         return;
-    Ine->Execute(address, QStringLiteral("GET"));
-    platform::WaitWhileExecuting(Ine);
-    const QString page = Ine->GetChunkText(sources::kPostReadBytes);
-    const bool fetched = !Ine->failed();
-    const QString reason = Ine->errorText();
-    Ine->Cancel();
-    if (m_closed) {
-        endPageLoad();
-        return;
-    }
-    if (!fetched) {
-        endPageLoad();
-        platform::Dialogs::messageBox(QStringLiteral("블로그"), QStringLiteral("블로그 글을 읽지 못했습니다.\r\n") + reason,
+    Ine->start(QUrl(address));
+}
+
+void frmMain::postFetched(const platform::PageFetch::Result &answer)
+{
+    if (answer.failed()) {
+        platform::Dialogs::messageBox(QStringLiteral("블로그"),
+                                      QStringLiteral("블로그 글을 읽지 못했습니다.\r\n") + answer.error,
                                       platform::MessageIcon::Warning, platform::MessageButtons::Ok,
                                       platform::MessageResult::Ok, this);
         emit postFinished(false);
         return;
     }
+    // The first part of the page as text in the Korean code page; a syllable
+    // cut in two at its end is left out, not spoilt.
+    QStringDecoder decoder("windows-949");
+    const QString page = decoder.decode(answer.body.left(sources::kPostReadBytes));
     const auto music = sources::findMusicAddress(page, sources::AttachHostPrefix());
     if (!music) {
-        endPageLoad();
         ShowError();
         emit postFinished(false);
         return;
     }
-    // The load counts as running until the download window has asked about
-    // the music: a second post opened meanwhile would take over its transfer.
     openDownloadWindow(*music);
-    endPageLoad();
     emit postFinished(true);
 }
 

@@ -4,7 +4,6 @@
 #include "app/frmmain.h"
 #include "platform/dialogs.h"
 #include "sources/endpoints.h"
-#include "sources/modurl.h"
 #include "sources/pagesongs.h"
 #include "sources/search.h"
 
@@ -34,7 +33,8 @@ void frmMain::connectCommands()
 }
 
 // The commands below change the page number or the keyword only when their
-// page load can run: a refused click leaves the window showing what it says.
+// page load can run: a refused click leaves the window showing what it says,
+// and a page that cannot be listed puts the page number back.
 void frmMain::cmdSearch_Click()
 {
     if (refuseWhileLoading())
@@ -44,10 +44,7 @@ void frmMain::cmdSearch_Click()
         openPage(txtKeyword->text().trimmed());
         return;
     }
-    const qint16 shown = SearchPage;
-    SearchPage = 0;
-    if (!printSPage(0))
-        SearchPage = shown;
+    turnToPage(0);
 }
 
 // While the list shows a page's songs there is no result page to turn.
@@ -55,11 +52,8 @@ void frmMain::cmdPrev_Click()
 {
     if (refuseWhileLoading() || m_resultRowsAreSongs)
         return;
-    if (SearchPage > 0) {
-        --SearchPage;
-        if (!printSPage(SearchPage))
-            ++SearchPage;
-    }
+    if (SearchPage > 0)
+        turnToPage(qint16(SearchPage - 1));
 }
 
 void frmMain::cmdNext_Click()
@@ -68,9 +62,17 @@ void frmMain::cmdNext_Click()
         return;
     if (SearchPage == 99)
         return;
-    ++SearchPage;
-    if (!printSPage(SearchPage))
-        --SearchPage;
+    turnToPage(qint16(SearchPage + 1));
+}
+
+void frmMain::turnToPage(qint16 page)
+{
+    const qint16 shown = SearchPage;
+    SearchPage = page;
+    if (printSPage(page))
+        m_pageBeforeCommand = shown;
+    else
+        SearchPage = shown;
 }
 
 void frmMain::lstTop_DblClick()
@@ -94,60 +96,31 @@ void frmMain::showPageDigits(qint16 page)
 // Loads result page `page` into the list. A page whose announced range
 // disagrees with its rows is asked for again (a bounded number of times). A
 // failed request tells the user why and leaves the list and the page digits
-// as they were; the answer is whether a page was shown.
+// as they were.
 bool frmMain::printSPage(qint16 page)
 {
-    if (!beginPageLoad())
+    if (refuseWhileLoading())
         return false;
+    m_pageBeforeCommand.reset();
     WorkShow();
-    const QString blogHost = sources::BlogHostPrefix();
-    bool shown = false;
-    QString failure;
-    for (int attempt = 0; attempt < kSearchAttempts; ++attempt) {
-        QString request;
-        try {
-            request = sources::searchRequestURL(txtKeyword->text(), page);
-        } catch (const modURL::UrlToolsError &error) {
-            // The error's own description is the event log's (English); the
-            // user is told the cause in Korean.
-            failure = QStringLiteral("검색어를 보낼 수 없습니다: ")
-                      + (error.number() == modURL::kErrOverflow ? QStringLiteral("검색어가 너무 깁니다")
-                                                                : error.description());
-            break;
-        }
-        W->Navigate(request);
-        WaitTime(300, true);
-        WaitBusy();
-        if (m_closed)
-            break;
-        if (W->failed()) {
-            failure = QStringLiteral("검색하지 못했습니다 (%1)").arg(W->lastError());
-            break;
-        }
-        const platform::HtmlDocument doc = W->Document();
-        showResultRows(sources::readSearchRows(doc, blogHost));
-        shown = true;
-        bool rangeAgrees = true;
-        for (int announced : sources::readAnnouncedCounts(doc))
-            rangeAgrees = rangeAgrees && ResultCount == announced;
-        if (rangeAgrees)
-            break;
-    }
-    if (m_closed) {
-        picWork->hide(); // no slide: the window is gone
-        endPageLoad();
-        return false;
-    }
+    m_searchLoad->start([this] { return txtKeyword->text(); }, page, kSearchAttempts);
+    return true;
+}
+
+void frmMain::searchLoadFinished(const SearchLoadResult &result)
+{
     // A later attempt that failed leaves the page an earlier one listed.
-    if (shown)
-        showPageDigits(page);
-    WorkHide();
-    endPageLoad();
-    if (!shown)
-        platform::Dialogs::messageBox(QStringLiteral("검색"), failure, platform::MessageIcon::Warning,
-                                      platform::MessageButtons::Ok, platform::MessageResult::Ok, this);
-    emit searchFinished();
-    return shown;
+    if (result.shown)
+        showPageDigits(m_searchLoad->page());
+    else if (m_pageBeforeCommand)
+        SearchPage = *m_pageBeforeCommand;
+    m_pageBeforeCommand.reset();
+    WorkHide([this, result] {
+        if (!result.shown)
+            platform::Dialogs::messageBox(QStringLiteral("검색"), result.failure, platform::MessageIcon::Warning,
+                                          platform::MessageButtons::Ok, platform::MessageResult::Ok, this);
+        emit searchFinished(result.shown);
+    });
 }
 
 void frmMain::showResultRows(const QList<sources::SearchRow> &rows)

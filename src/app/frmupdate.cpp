@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <utility>
 #include <QResizeEvent>
 
 namespace app {
@@ -14,7 +15,7 @@ namespace app {
 using platform::px;
 using platform::twipRect;
 
-FrmUpdate::FrmUpdate(std::function<void()> next, QWidget *parent) : QWidget(parent), m_next(std::move(next))
+FrmUpdate::FrmUpdate(std::function<void()> next, QWidget *parent) : QWidget(parent), m_next(next ? std::move(next) : [] {})
 {
     setAttribute(Qt::WA_DeleteOnClose);
     controls::setUpWindow(this, QStringLiteral("FrmUpdate"), QStringLiteral("업데이트 내용"));
@@ -72,11 +73,9 @@ void FrmUpdate::closeEvent(QCloseEvent *event)
         return;
     }
     event->accept();
-    if (m_closed)
-        return;
-    m_closed = true;
-    if (m_next)
-        m_next();
+    // The next window opens once, however often the close comes.
+    if (auto next = std::exchange(m_next, {}))
+        next();
 }
 
 } // namespace app

@@ -33,8 +33,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    std::function<void()> m_next;
-    bool m_closed = false;
+    std::function<void()> m_next; // empty once it has run
 };
 
 } // namespace app

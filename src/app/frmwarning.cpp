@@ -5,13 +5,14 @@
 #include "platform/twips.h"
 
 #include <QCloseEvent>
+#include <utility>
 
 namespace app {
 
 using platform::px;
 using platform::twipRect;
 
-frmWarning::frmWarning(std::function<void()> next, QWidget *parent) : QWidget(parent), m_next(std::move(next))
+frmWarning::frmWarning(std::function<void()> next, QWidget *parent) : QWidget(parent), m_next(next ? std::move(next) : [] {})
 {
     setAttribute(Qt::WA_DeleteOnClose);
     controls::setUpWindow(this, QStringLiteral("frmWarning"), QStringLiteral("사용 전 주의 사항 [닫기 = 동의]"));
@@ -35,13 +36,13 @@ void frmWarning::Load()
 void frmWarning::closeEvent(QCloseEvent *event)
 {
     event->accept();
-    if (m_closed)
+    // Closing the notice is the user's agreement; the next window opens
+    // once, however often the close comes.
+    auto next = std::exchange(m_next, {});
+    if (!next)
         return;
-    m_closed = true;
-    // Closing the notice is the user's agreement.
     storeNoticeAgreed();
-    if (m_next)
-        m_next();
+    next();
 }
 
 } // namespace app

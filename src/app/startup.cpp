@@ -73,10 +73,16 @@ void Startup::loadMain()
     if (!m_main || m_mainLoads > 0)
         return;
     ++m_mainLoads;
+    // The load ends with the chart's; a window closed meanwhile never ends
+    // it, as the program is ending.
+    connect(m_main.get(), &frmMain::chartFinished, this, &Startup::mainLoaded, Qt::SingleShotConnection);
     m_main->Load();
-    if (onMainLoaded && m_main)
+}
+
+void Startup::mainLoaded()
+{
+    if (onMainLoaded)
         onMainLoaded(m_main.get());
-    // Closed while the chart loaded: the program is ending.
     if (m_main && !m_pageAddress.isEmpty() && m_main->isVisible()) {
         m_main->txtKeyword->setText(m_pageAddress);
         m_main->openPage(m_pageAddress);

@@ -31,8 +31,8 @@ public:
     // is refused with its reason in the window.
     static QString pageArgument(const QStringList &arguments);
 
-    // Opens the first window. Without the chain the main window is loaded
-    // before this returns; with it, start() returns once the update window shows.
+    // Opens the first window: without the chain the main window, whose load
+    // (and chart) has started when this returns; with it, the update window.
     void start();
 
     FrmUpdate *updateWindow() const { return m_update; }
@@ -41,7 +41,7 @@ public:
     int mainLoads() const { return m_mainLoads; }
 
     // Called with the main window when it is made (before its load) and
-    // again once its load has run.
+    // again once its load has ended with the chart's.
     std::function<void(frmMain *)> onMainMade;
     std::function<void(frmMain *)> onMainLoaded;
 
@@ -49,6 +49,7 @@ private:
     void openNotice();
     void openMain(bool queued);
     void loadMain();
+    void mainLoaded();
 
     bool m_chain;
     QString m_pageAddress;

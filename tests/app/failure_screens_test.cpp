@@ -4,6 +4,7 @@
 #include "app/application.h"
 #include "app/frmmain.h"
 #include "download/frmdownload.h"
+#include "main_window_waits.h"
 #include "platform/dialogs.h"
 #include "support/sim_fixture.h"
 
@@ -35,13 +36,13 @@ TEST_F(FailureScreens, ChartAndSearchFailures)
     pointHostsAt("http://127.0.0.1:1");
     app::frmMain w;
     platform::ScopedDialogAnswers answers;
-    w.Load();
+    ASSERT_EQ(loadMain(w), false);
     EXPECT_EQ(w.capTime->caption(), QStringLiteral("차트를 불러오지 못했습니다 (연결 거부)"));
     save(&w, "chart-failed.png");
 
     pointHostsAt(portal.baseUrl(), "noresults");
     w.txtKeyword->setText(QStringLiteral("없는 노래"));
-    w.cmdSearch_Click();
+    ASSERT_EQ(search(w, [&] { w.cmdSearch_Click(); }), true);
     EXPECT_EQ(w.lstResult->topLevelItem(0)->text(0), QStringLiteral("검색 결과가 없습니다."));
     save(&w, "search-no-results.png");
 
@@ -65,7 +66,7 @@ TEST_F(FailureScreens, ChartAndSearchFailures)
         }
     });
     poll.start(20);
-    w.cmdSearch_Click();
+    EXPECT_EQ(search(w, [&] { w.cmdSearch_Click(); }), false);
     platform::Dialogs::setShowWithoutScreen(false);
     EXPECT_EQ(shownText, QStringLiteral("검색하지 못했습니다 (서버 오류 HTTP 500)"));
 }
@@ -111,6 +112,7 @@ TEST_F(FailureScreens, PanelsAndDownloadWindowShowTheirIcons)
     w.show();
     w.ShowError();
     w.WorkShow();
+    ASSERT_TRUE(waitUntil([&] { return !w.workPanelMoving(); }));
     save(&w, "panels-with-icons.png");
     const auto icons = w.findChildren<controls::SkinImage *>();
     ASSERT_EQ(icons.size(), 3);

@@ -5,6 +5,7 @@
 #include "app/noticesetting.h"
 #include "app/startup.h"
 #include "download/frmdownload.h"
+#include "main_window_waits.h"
 #include "platform/dialogs.h"
 #include "support/sim_fixture.h"
 
@@ -81,7 +82,7 @@ protected:
 TEST_F(PageTest, TheKeywordBoxOpensAPageWhoseRowsOpenItsSongs)
 {
     app::frmMain w;
-    w.Load(); // with its chart, as the user sees it
+    ASSERT_EQ(loadMain(w), true); // with its chart, as the user sees it
     w.txtKeyword->setText("  " + h("/page/audio") + " ");
     EXPECT_EQ(untilPageFinished(w, [&] { key(w.txtKeyword, Qt::Key_Return); }), true);
     EXPECT_EQ(rows(w), (QStringList{"tone3s-128k.mp3", "tone30s-32k.mp3", "tone1s.wav"}));
@@ -108,7 +109,7 @@ TEST_F(PageTest, TheKeywordBoxOpensAPageWhoseRowsOpenItsSongs)
 
     // A keyword is searched as before, under the search heading again.
     w.txtKeyword->setText(QStringLiteral("하늘소리 http://"));
-    w.cmdSearch_Click();
+    ASSERT_EQ(search(w, [&] { w.cmdSearch_Click(); }), true);
     EXPECT_EQ(requestsFor("/search.naver"), 1);
     EXPECT_EQ(w.lstResult->headerItem()->text(0), app::frmMain::kResultHeading);
     EXPECT_FALSE(w.resultRowsAreSongs());
@@ -118,7 +119,7 @@ TEST_F(PageTest, TheKeywordBoxOpensAPageWhoseRowsOpenItsSongs)
 TEST_F(PageTest, KoreanPagesAndALongListUnderItsTitle)
 {
     app::frmMain w;
-    w.Load();
+    ASSERT_EQ(loadMain(w), true);
     for (const char *page : {"cp949", "utf8"}) {
         SCOPED_TRACE(page);
         w.txtKeyword->setText(h("/page/") + page);
@@ -231,8 +232,10 @@ TEST_F(PageTest, ClosingTheWindowDuringAPageLoadShowsNothingMore)
     QObject::connect(&w, &app::frmMain::pageFinished, [&] { ++finished; });
     w.openPage(h("/_v/hang/page/one"));
     ASSERT_TRUE(w.picWork->isVisibleTo(&w));
+    ASSERT_TRUE(waitUntil([&] { return requestsFor("/page/one") == 1; }));
     w.close();
     EXPECT_FALSE(w.picWork->isVisibleTo(&w));
+    EXPECT_FALSE(w.loadRunning());
     // The load is let go: nothing arrives, and a new load may start.
     QCoreApplication::processEvents();
     EXPECT_EQ(finished, 0);

@@ -3,6 +3,7 @@
 #include "app/application.h"
 #include "app/frmmain.h"
 #include "download/frmdownload.h"
+#include "main_window_waits.h"
 #include "platform/dialogs.h"
 #include "sources/endpoints.h"
 #include "support/sim_fixture.h"
@@ -32,7 +33,7 @@ protected:
         w.lstResult->addTopLevelItem(new QTreeWidgetItem(QStringList{"post"}));
         w.ResultURLs = {QString(), sources::BlogHostPrefix() + QStringLiteral("PostView.nhn?blogId=t&logNo=%1").arg(logNo)};
         w.lstResult->setCurrentItem(w.lstResult->topLevelItem(0));
-        w.lstResult_DblClick();
+        EXPECT_TRUE(untilFinished(w, &app::frmMain::postFinished, [&] { w.lstResult_DblClick(); }));
     }
     // The body the simulator serves at address, fetched apart from the program.
     static QByteArray served(const QString &address)
@@ -121,8 +122,8 @@ TEST_F(PostTest, UnreachablePostGivesAMessage)
     EXPECT_EQ(w.downloadWindow(), nullptr);
 }
 
-// Closing the main window while a post loads ends the program: when the
-// load ends, no download window opens and no message appears.
+// Closing the main window while a post loads ends the program: the load is
+// let go, no download window opens and no message appears.
 TEST_F(PostTest, ClosingTheWindowDuringAPostLoadShowsNothingMore)
 {
     struct Case {
@@ -134,15 +135,21 @@ TEST_F(PostTest, ClosingTheWindowDuringAPostLoadShowsNothingMore)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.variants);
+        portal.server().clearRequests();
         app::frmMain main;
-        main.Ine->setTimeoutMs(1000);
         main.show();
+        int finished = 0;
+        QObject::connect(&main, &app::frmMain::postFinished, [&] { ++finished; });
         qputenv("SORIMBA_BLOG_HOST", (portal.baseUrl() + "/_v/" + c.variants).toUtf8());
         main.lstResult->addTopLevelItem(new QTreeWidgetItem(QStringList{"post"}));
         main.ResultURLs = {QString(), sources::BlogHostPrefix() + QStringLiteral("PostView.nhn?blogId=t&logNo=%1").arg(c.logNo)};
         main.lstResult->setCurrentItem(main.lstResult->topLevelItem(0));
-        QTimer::singleShot(100, &main, [&] { main.close(); });
         main.lstResult_DblClick();
+        ASSERT_TRUE(waitUntil([&] { return postRequests() == 1; }));
+        main.close();
+        EXPECT_FALSE(main.loadRunning());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(finished, 0);
         EXPECT_EQ(main.downloadWindow(), nullptr);
         EXPECT_TRUE(answers.messages().isEmpty());
         EXPECT_FALSE(main.picError->isVisibleTo(&main));
@@ -181,12 +188,15 @@ TEST_F(SlowMusicPostTest, SecondPostOpenedWhileTheFirstIsAskedAboutGivesOneSong)
     w.ResultURLs = {QString(), blog + QStringLiteral("SlowMusicPost.nhn"),
                     blog + QStringLiteral("PostView.nhn?blogId=t&logNo=303")};
     w.lstResult->setCurrentItem(w.lstResult->topLevelItem(0));
+    int posts = 0;
+    QObject::connect(&w, &app::frmMain::postFinished, [&] { ++posts; });
     QTimer::singleShot(300, &w, [&] { // while the first song's size is asked for
         w.lstResult->setCurrentItem(w.lstResult->topLevelItem(1));
         w.lstResult_DblClick();
     });
     w.lstResult_DblClick();
-    waitUntil([] { return false; }, 1200); // both requests over
+    ASSERT_TRUE(waitUntil([&] { return posts == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return downloadWindow() && downloadWindow()->DownURL == downloadWindow()->W->URL(); }));
     ASSERT_NE(downloadWindow(), nullptr);
     const QString address = downloadWindow()->DownURL;
     EXPECT_EQ(downloadWindow()->W->URL(), address);
@@ -196,11 +206,11 @@ TEST_F(SlowMusicPostTest, SecondPostOpenedWhileTheFirstIsAskedAboutGivesOneSong)
 TEST_F(PostTest, MainPathFromChartToSavedFile)
 {
     QTemporaryDir folder;
-    w.Load();
+    ASSERT_EQ(loadMain(w), true);
     ASSERT_EQ(w.lstTop->topLevelItemCount(), 100);
     // A chart row becomes the keyword, artist first.
     w.lstTop->setCurrentItem(w.lstTop->topLevelItem(0));
-    w.lstTop_DblClick();
+    ASSERT_EQ(search(w, [&] { w.lstTop_DblClick(); }), true);
     const auto &song = portalsim::catalogue()[0];
     EXPECT_EQ(w.txtKeyword->text(), song.artist + ' ' + song.title);
     ASSERT_EQ(w.lstResult->topLevelItemCount(), 10);
@@ -211,7 +221,7 @@ TEST_F(PostTest, MainPathFromChartToSavedFile)
             continue;
         w.picError->hide();
         w.lstResult->setCurrentItem(w.lstResult->topLevelItem(row));
-        w.lstResult_DblClick();
+        EXPECT_TRUE(untilFinished(w, &app::frmMain::postFinished, [&] { w.lstResult_DblClick(); }));
         dl = downloadWindow();
     }
     ASSERT_NE(dl, nullptr);

@@ -1,6 +1,7 @@
 // The blog search on the main window, over real HTTP against the simulator.
 #include "app/application.h"
 #include "app/frmmain.h"
+#include "main_window_waits.h"
 #include "platform/dialogs.h"
 #include "sources/endpoints.h"
 #include "sources/search.h"
@@ -43,7 +44,7 @@ protected:
 TEST_F(SearchTest, RequestCarriesTheEncodedKeywordAndStartValue)
 {
     w.txtKeyword->setText(QStringLiteral(" 가나 a&b "));
-    w.cmdSearch_Click();
+    ASSERT_EQ(search(w, [&] { w.cmdSearch_Click(); }), true);
     const auto requests = searchRequests();
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests[0].target,
@@ -55,7 +56,7 @@ TEST_F(SearchTest, RequestCarriesTheEncodedKeywordAndStartValue)
 TEST_F(SearchTest, BlogAndExternalRowsWithTheirAddresses)
 {
     w.txtKeyword->setText("abc");
-    w.cmdSearch_Click();
+    ASSERT_EQ(search(w, [&] { w.cmdSearch_Click(); }), true);
     ASSERT_EQ(w.lstResult->topLevelItemCount(), 10);
     EXPECT_EQ(w.ResultCount, 10);
     const QString blog = sources::BlogHostPrefix();
@@ -77,7 +78,7 @@ TEST_F(SearchTest, EmptyTextAnchorTakesNoRowNumber)
     pointHostsAt(portal.baseUrl(), "emptytext");
     qputenv("SORIMBA_BLOG_HOST", portal.baseUrl().toUtf8());
     w.txtKeyword->setText("abc");
-    w.cmdSearch_Click();
+    ASSERT_EQ(search(w, [&] { w.cmdSearch_Click(); }), true);
     EXPECT_EQ(w.lstResult->topLevelItemCount(), 10);
     EXPECT_TRUE(rowText(0).contains("#1"));
     // Row 1 leads to the first real post, not to the empty anchor's.
@@ -103,7 +104,7 @@ TEST_F(SearchTest, RangeChecks)
         pointHostsAt(portal.baseUrl(), c.variant);
         qputenv("SORIMBA_BLOG_HOST", portal.baseUrl().toUtf8());
         w.txtKeyword->setText("abc");
-        w.cmdSearch_Click();
+        ASSERT_EQ(search(w, [&] { w.cmdSearch_Click(); }), true);
         EXPECT_EQ(searchRequests().size(), c.requests);
         EXPECT_EQ(w.lstResult->topLevelItemCount(), c.rows);
     }
@@ -131,7 +132,7 @@ TEST_F(SearchTest, FailedSearchKeepsThePageAndSaysWhy)
     };
     w.txtKeyword->setText("abc");
     w.SearchPage = 1;
-    w.cmdNext_Click();
+    ASSERT_EQ(search(w, [&] { w.cmdNext_Click(); }), true);
     ASSERT_EQ(w.SearchPage, 2);
     const QString firstRow = rowText(0);
     w.W->setTimeoutMs(1000);
@@ -139,7 +140,7 @@ TEST_F(SearchTest, FailedSearchKeepsThePageAndSaysWhy)
         SCOPED_TRACE(c.variants);
         pointHostsAtVariantsOrNowhere(c.variants);
         platform::ScopedDialogAnswers answers;
-        w.cmdNext_Click();
+        ASSERT_EQ(search(w, [&] { w.cmdNext_Click(); }), false);
         ASSERT_EQ(answers.messages().size(), 1);
         EXPECT_EQ(answers.messages()[0].title, QStringLiteral("검색"));
         EXPECT_EQ(answers.messages()[0].text, QStringLiteral("검색하지 못했습니다 (%1)").arg(c.cause));
@@ -151,8 +152,8 @@ TEST_F(SearchTest, FailedSearchKeepsThePageAndSaysWhy)
         EXPECT_FALSE(w.picWork->isVisibleTo(&w));
     }
     platform::ScopedDialogAnswers answers; // the other page commands fail the same way
-    w.cmdPrev_Click();
-    w.cmdSearch_Click();
+    ASSERT_EQ(search(w, [&] { w.cmdPrev_Click(); }), false);
+    ASSERT_EQ(search(w, [&] { w.cmdSearch_Click(); }), false);
     EXPECT_EQ(answers.messages().size(), 2);
     EXPECT_EQ(w.SearchPage, 2);
 }
@@ -164,20 +165,20 @@ TEST_F(SearchTest, PageButtonsAndDigits)
     EXPECT_TRUE(searchRequests().isEmpty());
 
     w.txtKeyword->setText("def"); // the keyword is read again on every request
-    w.cmdNext_Click();
+    ASSERT_EQ(search(w, [&] { w.cmdNext_Click(); }), true);
     ASSERT_EQ(searchRequests().size(), 1);
     EXPECT_EQ(w.SearchPage, 1);
     EXPECT_TRUE(searchRequests()[0].target.contains("query=def&start=%2011&"));
     EXPECT_TRUE(rowText(0).startsWith("def"));
 
     w.SearchPage = 8;
-    w.cmdNext_Click(); // index 9 shows 1 and 0
+    ASSERT_EQ(search(w, [&] { w.cmdNext_Click(); }), true); // index 9 shows 1 and 0
     EXPECT_EQ(digitShown(w.imgA), 1);
     EXPECT_EQ(digitShown(w.imgB), 0);
     EXPECT_TRUE(searchRequests().last().target.contains("&start=%2091&"));
 
     w.SearchPage = 98;
-    w.cmdNext_Click(); // index 99 shows the first two digits of 100
+    ASSERT_EQ(search(w, [&] { w.cmdNext_Click(); }), true); // index 99 shows the first two digits of 100
     EXPECT_EQ(w.SearchPage, 99);
     EXPECT_EQ(digitShown(w.imgA), 1);
     EXPECT_EQ(digitShown(w.imgB), 0);
@@ -191,12 +192,12 @@ TEST_F(SearchTest, ANewPageShowsFromItsFirstRow)
 {
     w.show();
     w.txtKeyword->setText("abc");
-    w.cmdNext_Click();
+    ASSERT_EQ(search(w, [&] { w.cmdNext_Click(); }), true);
     QScrollBar *bar = w.lstResult->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0) << "ten rows are more than the list shows";
     w.lstResult->scrollToBottom();
     ASSERT_GT(bar->value(), 0);
-    w.cmdNext_Click();
+    ASSERT_EQ(search(w, [&] { w.cmdNext_Click(); }), true);
     EXPECT_EQ(w.SearchPage, 2);
     EXPECT_EQ(bar->value(), 0);
 }
@@ -208,7 +209,7 @@ TEST_F(SearchTest, ChartDoubleClickSearchesArtistThenTitle)
     w.lstTop->addTopLevelItem(new QTreeWidgetItem(QStringList{"Blue Morning", QStringLiteral("하늘소리")}));
     w.lstTop->setCurrentItem(w.lstTop->topLevelItem(0));
     w.SearchPage = 5;
-    w.lstTop_DblClick();
+    ASSERT_EQ(search(w, [&] { w.lstTop_DblClick(); }), true);
     EXPECT_EQ(w.txtKeyword->text(), QStringLiteral("하늘소리 Blue Morning"));
     EXPECT_EQ(w.SearchPage, 0);
     ASSERT_EQ(searchRequests().size(), 1);
@@ -221,15 +222,18 @@ TEST_F(SearchTest, CommandsDuringALoadAreRefusedWithoutChangingThePage)
     w.lstTop->setCurrentItem(w.lstTop->topLevelItem(0));
     w.txtKeyword->setText("abc");
     w.SearchPage = 4;
-    QTimer::singleShot(100, &w, [&] { // inside the first request's wait
-        w.cmdNext_Click();
-        w.cmdPrev_Click();
-        w.lstTop_DblClick();
-        w.cmdSearch_Click();
-        EXPECT_EQ(w.SearchPage, 5);
-        EXPECT_EQ(w.txtKeyword->text(), "abc");
-    });
-    w.cmdNext_Click();
+    ASSERT_EQ(search(w,
+                     [&] {
+                         w.cmdNext_Click();
+                         ASSERT_TRUE(w.loadRunning());
+                         w.cmdNext_Click();
+                         w.cmdPrev_Click();
+                         w.lstTop_DblClick();
+                         w.cmdSearch_Click();
+                         EXPECT_EQ(w.SearchPage, 5);
+                         EXPECT_EQ(w.txtKeyword->text(), "abc");
+                     }),
+              true);
     EXPECT_EQ(searchRequests().size(), 1);
     EXPECT_EQ(w.SearchPage, 5);
     EXPECT_EQ(digitShown(w.imgA), 0); // page index 5 shows 0 and 6
@@ -237,31 +241,37 @@ TEST_F(SearchTest, CommandsDuringALoadAreRefusedWithoutChangingThePage)
 }
 
 // Closing the main window while a page loads ends the program: the load
-// that was waiting tells nothing more when it ends.
+// is let go and tells nothing more.
 TEST_F(SearchTest, ClosingTheWindowDuringASearchShowsNothingMore)
 {
     platform::ScopedDialogAnswers answers;
     pointHostsAt(portal.baseUrl(), "hang");
-    w.W->setTimeoutMs(1000);
     w.show();
     w.txtKeyword->setText("abc");
-    QTimer::singleShot(100, &w, [&] { w.close(); });
+    int finished = 0;
+    QObject::connect(&w, &app::frmMain::searchFinished, [&] { ++finished; });
     w.cmdSearch_Click();
-    EXPECT_TRUE(answers.messages().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return searchRequests().size() == 1; }));
+    w.close();
+    EXPECT_FALSE(w.loadRunning());
+    EXPECT_FALSE(w.W->Busy());
     EXPECT_FALSE(w.picWork->isVisibleTo(&w));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(finished, 0);
+    EXPECT_TRUE(answers.messages().isEmpty());
 }
 
 TEST_F(SearchTest, UnencodableKeywordShowsAMessageAndTheProgramGoesOn)
 {
     platform::ScopedDialogAnswers answers;
     w.txtKeyword->setText(QString(32767, 'a'));
-    w.cmdSearch_Click();
+    ASSERT_EQ(search(w, [&] { w.cmdSearch_Click(); }), false);
     ASSERT_EQ(answers.messages().size(), 1);
     EXPECT_EQ(answers.messages()[0].text, QStringLiteral("검색어를 보낼 수 없습니다: 검색어가 너무 깁니다"));
     EXPECT_TRUE(searchRequests().isEmpty());
     EXPECT_FALSE(w.picWork->isVisibleTo(&w));
     w.txtKeyword->setText("abc"); // and the next search works
-    w.cmdSearch_Click();
+    ASSERT_EQ(search(w, [&] { w.cmdSearch_Click(); }), true);
     EXPECT_EQ(w.lstResult->topLevelItemCount(), 10);
 }
 

@@ -1,6 +1,8 @@
 // The main window's shared routines and the chart load, against the simulator.
 #include "app/application.h"
 #include "app/frmmain.h"
+#include "main_window_waits.h"
+#include "platform/wait.h"
 #include "support/sim_fixture.h"
 
 #include <QElapsedTimer>
@@ -43,42 +45,70 @@ TEST(VersionText, PlainNumbersWithLiteralZero)
 TEST(WaitTime, ZeroReturnsAtOnceAndNonPumpingWaitHandlesNoInput)
 {
     app::initApplication();
-    app::frmMain w;
     QElapsedTimer t;
     t.start();
-    w.WaitTime(0, true);
-    w.WaitTime(0, false);
+    platform::WaitTime(0, true);
+    platform::WaitTime(0, false);
     EXPECT_LT(t.elapsed(), 5);
 
     bool fired = false;
     QTimer::singleShot(0, [&] { fired = true; });
     t.restart();
-    w.WaitTime(30, false);
+    platform::WaitTime(30, false);
     EXPECT_GE(t.elapsed(), 30);
     EXPECT_FALSE(fired); // nothing was processed meanwhile
-    w.WaitTime(20, true);
+    platform::WaitTime(20, true);
     EXPECT_TRUE(fired);
 }
 
-TEST(WorkPanel, SlidesThroughTheLeftPositions)
+// The slide runs on a timer: the calls return at once and the panel passes
+// through its positions while the window goes on answering.
+TEST(WorkPanel, SlidesThroughTheLeftPositionsWithoutWaiting)
 {
     app::initApplication();
     app::frmMain w;
     QList<int> lefts;
     QObject::connect(&w, &app::frmMain::workPanelMoved, [&](int left) { lefts.append(left); });
-    w.WorkShow();
-    EXPECT_TRUE(w.picWork->isVisibleTo(&w));
     const QList<int> in{10000, 9500, 9000, 8500, 8000, 7500, 7000, 6500, 6000, 5500, 5000, 4500};
-    EXPECT_EQ(lefts, in);
-    lefts.clear();
-    w.WorkHide();
     const QList<int> out{4200, 4700, 5200, 5700, 6200, 6700, 7200, 7700, 8200, 8700, 9200, 9700};
+    w.WorkShow();
+    EXPECT_EQ(lefts, QList<int>{10000}); // returned before the next step
+    EXPECT_TRUE(w.picWork->isVisibleTo(&w));
+    ASSERT_TRUE(waitUntil([&] { return !w.workPanelMoving(); }));
+    EXPECT_EQ(lefts, in);
+    EXPECT_EQ(w.picWork->x() * 15, 4500);
+
+    lefts.clear();
+    bool hidden = false;
+    w.WorkHide([&] { hidden = !w.picWork->isVisibleTo(&w); });
+    EXPECT_TRUE(w.picWork->isVisibleTo(&w));
+    ASSERT_TRUE(waitUntil([&] { return hidden; }));
     EXPECT_EQ(lefts, out);
-    EXPECT_FALSE(w.picWork->isVisibleTo(&w));
+
+    // A load that ends during the slide in (a quick page): the slide out
+    // waits for it, so that the panel passes through every position.
+    lefts.clear();
+    hidden = false;
+    w.WorkShow();
+    w.WorkHide([&] { hidden = !w.picWork->isVisibleTo(&w); });
+    ASSERT_TRUE(waitUntil([&] { return hidden; }));
+    EXPECT_EQ(lefts, in + out);
+
+    // A second show replays the slide from 10000, also half way in; a show
+    // during the slide out first ends it and runs what was to follow.
     lefts.clear();
     w.WorkShow();
-    w.WorkShow(); // a second show replays the slide from 10000
-    EXPECT_EQ(lefts.mid(12), in);
+    ASSERT_TRUE(waitUntil([&] { return lefts.size() >= 4; }));
+    w.WorkShow();
+    ASSERT_TRUE(waitUntil([&] { return !w.workPanelMoving(); }));
+    EXPECT_EQ(lefts.mid(lefts.lastIndexOf(10000)), in);
+    int followUps = 0;
+    w.WorkHide([&] { ++followUps; });
+    w.WorkShow();
+    EXPECT_EQ(followUps, 1);
+    ASSERT_TRUE(waitUntil([&] { return !w.workPanelMoving(); }));
+    EXPECT_TRUE(w.picWork->isVisibleTo(&w));
+    EXPECT_EQ(followUps, 1);
 }
 
 TEST(ErrorPanel, StaysUntilItsCloseButton)
@@ -88,7 +118,9 @@ TEST(ErrorPanel, StaysUntilItsCloseButton)
     EXPECT_FALSE(w.picError->isVisibleTo(&w));
     w.ShowError();
     w.WorkShow();
-    w.WorkHide();
+    bool hidden = false;
+    w.WorkHide([&] { hidden = true; });
+    ASSERT_TRUE(waitUntil([&] { return hidden; }));
     EXPECT_TRUE(w.picError->isVisibleTo(&w));
     emit w.CandyButton1->Click();
     EXPECT_FALSE(w.picError->isVisibleTo(&w));
@@ -108,7 +140,7 @@ TEST(MainWindow, ClosingItClosesEveryOtherWindow)
 TEST_F(MainWindowTest, LoadFillsTheChartAndDateLine)
 {
     app::frmMain w;
-    w.Load();
+    ASSERT_EQ(loadMain(w), true);
     EXPECT_EQ(w.capVersion->caption(), "v 2.1.0.7");
     EXPECT_EQ(w.lstTop->topLevelItemCount(), 100);
     EXPECT_EQ(w.lstTop->topLevelItem(99)->text(0), portalsim::catalogue()[99].title);
@@ -124,7 +156,7 @@ TEST_F(MainWindowTest, ShortChartReloadsUpToTheBoundThenKeepsTheLastListing)
 {
     pointHostsAt(portal.baseUrl(), "rows98");
     app::frmMain w;
-    w.Load();
+    ASSERT_EQ(loadMain(w), true);
     EXPECT_EQ(portal.server().requests().size(), app::frmMain::kChartAttempts);
     EXPECT_EQ(w.lstTop->topLevelItemCount(), 98);
     EXPECT_FALSE(w.picWork->isVisibleTo(&w));
@@ -134,7 +166,7 @@ TEST_F(MainWindowTest, ChartWithoutDateHidesTheBusyPanelAndKeepsTheDesignText)
 {
     pointHostsAt(portal.baseUrl(), "nodate");
     app::frmMain w;
-    w.Load();
+    ASSERT_EQ(loadMain(w), true);
     EXPECT_EQ(w.lstTop->topLevelItemCount(), 100);
     EXPECT_EQ(w.capTime->caption(), QStringLiteral("로딩중..."));
     EXPECT_FALSE(w.picWork->isVisibleTo(&w));
@@ -167,7 +199,7 @@ TEST_F(MainWindowTest, FailedChartLoadsAreToldInTheDateLine)
         ticker.start(50);
         QElapsedTimer clock;
         clock.start();
-        w.Load();
+        ASSERT_EQ(loadMain(w), false);
         const qint64 elapsed = clock.elapsed();
         EXPECT_EQ(w.capTime->caption(), QStringLiteral("차트를 불러오지 못했습니다 (%1)").arg(c.cause));
         expectShownWhole(w.capTime);
@@ -188,7 +220,7 @@ TEST_F(MainWindowTest, DISABLED_ChartFailureTimesWithTheFullBudget)
         QElapsedTimer clock;
         clock.start();
         app::frmMain w;
-        w.Load();
+        loadMain(w);
         std::printf("%s: %lld ms to \"%s\"\n", *variants ? variants : "refused", clock.elapsed(),
                     qPrintable(w.capTime->caption()));
         EXPECT_LT(clock.elapsed(), 35000);
@@ -199,13 +231,13 @@ TEST_F(MainWindowTest, TheChartIsLoadedAgainWithF5OrADoubleClickOnTheDateLine)
 {
     pointHostsAt(portal.baseUrl(), "fail");
     app::frmMain w;
-    w.Load();
+    ASSERT_EQ(loadMain(w), false);
     ASSERT_EQ(w.capTime->caption(), QStringLiteral("차트를 불러오지 못했습니다 (서버 오류 HTTP 500)"));
 
     pointHostsAt(portal.baseUrl());
     w.lstTop->setFocus();
     QKeyEvent f5(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier); // not taken by the list: reaches the window
-    QApplication::sendEvent(w.lstTop, &f5);
+    EXPECT_EQ(untilFinished(w, &app::frmMain::chartFinished, [&] { QApplication::sendEvent(w.lstTop, &f5); }), true);
     EXPECT_EQ(w.lstTop->topLevelItemCount(), 100);
     EXPECT_EQ(w.capTime->caption(), portal.options().chartDate + QStringLiteral("기준의 자료입니다.[실시간]"));
 
@@ -213,23 +245,50 @@ TEST_F(MainWindowTest, TheChartIsLoadedAgainWithF5OrADoubleClickOnTheDateLine)
     const QPoint middle = w.capTime->rect().center();
     QMouseEvent press(QEvent::MouseButtonDblClick, middle, w.capTime->mapToGlobal(middle), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w.capTime, &press);
+    EXPECT_EQ(untilFinished(w, &app::frmMain::chartFinished, [&] { QApplication::sendEvent(w.capTime, &press); }),
+              false);
     EXPECT_EQ(w.capTime->caption(), QStringLiteral("차트를 불러오지 못했습니다 (연결 거부)"));
     EXPECT_EQ(w.lstTop->topLevelItemCount(), 100); // the chart shown stays
 }
 
+// Closing the window during the chart load (asking for its first page, or
+// sliding its busy panel out) lets the load go: nothing more is asked or shown.
 TEST_F(MainWindowTest, ClosingTheWindowDuringTheChartLoadEndsIt)
 {
     pointHostsAt(portal.baseUrl(), "slow,rows98"); // would be loaded again and again
+    {
+        app::frmMain w; // made and destroyed during its load: the load goes with it
+        w.refreshTop();
+    }
+    portal.server().clearRequests();
+    {
+        app::frmMain w;
+        w.show();
+        int finished = 0;
+        QObject::connect(&w, &app::frmMain::chartFinished, [&] { ++finished; });
+        w.refreshTop();
+        ASSERT_TRUE(waitUntil([&] { return portal.server().requests().size() == 1; }));
+        w.close();
+        EXPECT_FALSE(w.loadRunning());
+        EXPECT_FALSE(w.picWork->isVisibleTo(&w));
+        EXPECT_FALSE(w.W->Busy());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(finished, 0);
+        EXPECT_EQ(portal.server().requests().size(), 1);
+    }
+    pointHostsAt(portal.baseUrl());
     app::frmMain w;
     w.show();
-    QTimer::singleShot(100, &w, [&] { w.close(); });
-    QElapsedTimer clock;
-    clock.start();
+    int finished = 0;
+    QObject::connect(&w, &app::frmMain::chartFinished, [&] { ++finished; });
     w.refreshTop();
-    EXPECT_EQ(portal.server().requests().size(), 1);
-    EXPECT_LT(clock.elapsed(), 1400); // not even the first page is waited for
+    ASSERT_TRUE(waitUntil([&] { return w.lstTop->topLevelItemCount() == 100; }));
+    ASSERT_TRUE(w.loadRunning()); // the panel is still sliding out
+    w.close();
     EXPECT_FALSE(w.picWork->isVisibleTo(&w));
+    EXPECT_FALSE(w.loadRunning());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(finished, 0);
 }
 
 // A chart host that answers with a page listing no songs (a notice page).
@@ -252,13 +311,13 @@ TEST_F(ChartPageWithoutSongsTest, IsToldAndALaterChartClearsTheLine)
 {
     pointHostsAt(portal.baseUrl() + "/nosongs");
     app::frmMain w;
-    w.Load();
+    ASSERT_EQ(loadMain(w), false);
     EXPECT_EQ(w.lstTop->topLevelItemCount(), 0);
     EXPECT_EQ(w.capTime->caption(), QStringLiteral("차트를 불러오지 못했습니다 (차트에 곡이 없음)"));
     EXPECT_FALSE(w.capTime->toolTip().isEmpty()); // how to load it again
 
     pointHostsAt(portal.baseUrl(), "nodate");
-    w.refreshTop();
+    EXPECT_EQ(untilFinished(w, &app::frmMain::chartFinished, [&] { w.refreshTop(); }), true);
     EXPECT_EQ(w.lstTop->topLevelItemCount(), 100);
     EXPECT_EQ(w.capTime->caption(), QString());
     EXPECT_TRUE(w.capTime->toolTip().isEmpty());
@@ -268,31 +327,43 @@ TEST_F(MainWindowTest, SecondLoadIsRefusedWhileOneRuns)
 {
     pointHostsAt(portal.baseUrl(), "slow");
     app::frmMain w;
-    QTimer::singleShot(100, [&] { w.refreshTop(); }); // runs inside the first load's wait
-    w.refreshTop();
+    int finished = 0;
+    QObject::connect(&w, &app::frmMain::chartFinished, [&] { ++finished; });
+    EXPECT_EQ(untilFinished(w, &app::frmMain::chartFinished, [&] {
+                  w.refreshTop();
+                  ASSERT_TRUE(w.loadRunning());
+                  w.refreshTop();
+              }),
+              true);
     EXPECT_EQ(portal.server().requests().size(), 1);
+    EXPECT_EQ(finished, 1);
     EXPECT_EQ(w.lstTop->topLevelItemCount(), 100);
 }
 
 } // namespace
 
 // Hand-run: the time from creating the main window to its 100 chart rows
-// (the start-up path, with every icon decoded), median of seven runs.
+// (the start-up path, with every icon decoded), median of seven runs, and the
+// part of it the window takes to be made and shown.
 TEST_F(MainWindowTest, DISABLED_StartUpTimeToTheFullChart)
 {
     std::vector<qint64> times;
+    std::vector<qint64> shown;
     for (int run = 0; run < 7; ++run) {
         QElapsedTimer clock;
         clock.start();
         app::frmMain w;
         w.show();
+        shown.push_back(clock.nsecsElapsed() / 1000);
         w.Load();
-        ASSERT_EQ(w.lstTop->topLevelItemCount(), 100);
+        ASSERT_TRUE(waitUntil([&] { return w.lstTop->topLevelItemCount() == 100; }, 20000));
         times.push_back(clock.nsecsElapsed() / 1000);
+        ASSERT_TRUE(waitUntil([&] { return !w.loadRunning(); }));
     }
     std::sort(times.begin(), times.end());
-    std::printf("start-up to 100 chart rows: median %.1f ms (min %.1f, max %.1f)\n", times[3] / 1000.0,
-                times.front() / 1000.0, times.back() / 1000.0);
+    std::sort(shown.begin(), shown.end());
+    std::printf("start-up to 100 chart rows: median %.1f ms (min %.1f, max %.1f); window made and shown: median %.1f ms\n",
+                times[3] / 1000.0, times.front() / 1000.0, times.back() / 1000.0, shown[3] / 1000.0);
 
     // The part the icons take: the main window's three icon controls made
     // from its definition (icon decode and layout) and painted once.

@@ -45,8 +45,13 @@ TEST_F(KeyboardTest, ReturnOnARowDoesWhatADoubleClickDoes)
     w.lstTop->setFocus();
     int searches = 0;
     QObject::connect(&w, &app::frmMain::searchFinished, [&] { ++searches; });
-    key(w.lstTop, Qt::Key_Return);
-    EXPECT_EQ(searches, 1); // one keystroke, one search
+    // One keystroke, one search: the press searches, its release does nothing.
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(w.lstTop, &press);
+    ASSERT_TRUE(waitUntil([&] { return searches == 1; }));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(w.lstTop, &release);
+    EXPECT_FALSE(w.loadRunning());
     EXPECT_EQ(w.txtKeyword->text(), QStringLiteral("하늘소리 Blue Morning"));
     ASSERT_EQ(w.lstResult->topLevelItemCount(), 10);
 
@@ -55,7 +60,7 @@ TEST_F(KeyboardTest, ReturnOnARowDoesWhatADoubleClickDoes)
     bool opened = false;
     QObject::connect(&w, &app::frmMain::postFinished, [&](bool found) { opened = found; });
     key(w.lstResult, Qt::Key_Enter);
-    EXPECT_TRUE(opened);
+    ASSERT_TRUE(waitUntil([&] { return opened; }));
     ASSERT_TRUE(w.downloadWindow());
     EXPECT_TRUE(w.downloadWindow()->isVisible());
 }
@@ -70,7 +75,7 @@ TEST_F(KeyboardTest, EscapeClosesTheErrorPanelAndF5ReloadsTheChart)
     int charts = 0;
     QObject::connect(&w, &app::frmMain::chartFinished, [&] { ++charts; });
     key(w.txtKeyword, Qt::Key_F5);
-    EXPECT_EQ(charts, 1);
+    ASSERT_TRUE(waitUntil([&] { return charts == 1; }));
     EXPECT_EQ(w.lstTop->topLevelItemCount(), 100);
 }
 

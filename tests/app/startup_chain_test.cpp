@@ -95,7 +95,11 @@ TEST_F(StartupChain, UpdateWindowThenNoticeThenOneMainWindow)
     // before the first is done opens nothing more.
     const int chartsBefore = requestsFor("/chart/chart_realtime_list.asp");
     bool noticeGoneAtLoad = false;
-    startup.onMainLoaded = [&](app::frmMain *) { noticeGoneAtLoad = notice.isNull(); };
+    int loads = 0;
+    startup.onMainLoaded = [&](app::frmMain *) {
+        noticeGoneAtLoad = notice.isNull();
+        ++loads;
+    };
     // (From a timer, as the window system's close would come: a nested event
     // loop would return at once after an earlier test's main window quit.)
     QTimer::singleShot(0, [&] {
@@ -105,12 +109,13 @@ TEST_F(StartupChain, UpdateWindowThenNoticeThenOneMainWindow)
         EXPECT_TRUE(startup.mainWindow()->isVisible());
         EXPECT_TRUE(app::noticeAgreed());
     });
-    waitUntil([&] { return startup.mainLoads() == 1 && startup.mainWindow()->lstTop->topLevelItemCount() > 0; }, 10000);
+    waitUntil([&] { return loads == 1; }, 10000);
     ASSERT_NE(startup.mainWindow(), nullptr);
     ASSERT_GT(startup.mainWindow()->lstTop->topLevelItemCount(), 0);
     EXPECT_TRUE(noticeGoneAtLoad); // unloaded when the main window opened
     QCoreApplication::processEvents();
     EXPECT_EQ(startup.mainLoads(), 1);
+    EXPECT_EQ(loads, 1);
     EXPECT_EQ(requestsFor("/chart/chart_realtime_list.asp") - chartsBefore, 1);
     EXPECT_EQ(startup.mainWindow()->capVersion->caption(), startup.mainWindow()->VersionText());
     int mains = 0;
@@ -141,12 +146,17 @@ TEST_F(StartupChain, FirstStartRunsTheChainLaterStartsDoNotUnlessAsked)
     EXPECT_EQ(s.value("Setting/NoticeAgreed").toInt(), 1);
     EXPECT_EQ(s.value("Setting/DownloadPath").toString(), "/music/here");
 
-    // Agreed: the main window opens at once and is loaded before start() returns.
+    // Agreed: the main window opens at once, its load started when start()
+    // returns; the load ends with the chart.
     app::Startup second(plain);
+    bool loaded = false;
+    second.onMainLoaded = [&](app::frmMain *) { loaded = true; };
     second.start();
     EXPECT_EQ(second.updateWindow(), nullptr);
     ASSERT_NE(second.mainWindow(), nullptr);
+    EXPECT_TRUE(second.mainWindow()->isVisible());
     EXPECT_EQ(second.mainLoads(), 1);
+    ASSERT_TRUE(waitUntil([&] { return loaded; }, 20000));
     EXPECT_GT(second.mainWindow()->lstTop->topLevelItemCount(), 0);
 
     // --notice shows the chain again.

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <functional>
 
@@ -46,14 +47,18 @@ protected:
     portalsim::Portal portal;
 };
 
-// Pumps events until cond holds or the time runs out; returns cond's last value.
+// Handles events until cond holds or the time runs out; returns cond's last
+// value. It sleeps between events (a 10 ms wake-up looks at the clock)
+// instead of spinning a core.
 inline bool waitUntil(const std::function<bool()> &cond, int timeoutMs = 5000)
 {
     QDeadlineTimer deadline(timeoutMs);
+    QTimer wake;
+    wake.start(10);
     while (!cond()) {
         if (deadline.hasExpired())
             return cond();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

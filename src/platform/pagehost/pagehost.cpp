@@ -48,6 +48,12 @@ void PageHost::abandonRunningLoad()
     }
 }
 
+void PageHost::Stop()
+{
+    abandonRunningLoad();
+    m_busy = false;
+}
+
 void PageHost::Navigate(const QString &url)
 {
     abandonRunningLoad();

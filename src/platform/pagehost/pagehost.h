@@ -1,13 +1,15 @@
 #pragma once
 // The hidden web page host: Navigate() starts a load and returns at once;
-// Busy() stays true until the new page's document is built; Document() is the
-// page last loaded. A failed or timed-out load ends with an empty document and
-// failed() true, with the cause in lastError().
+// Busy() stays true until the new page's document is built, and the load ends
+// with one documentComplete(); Document() is the page last loaded. A failed or
+// timed-out load ends with an empty document and failed() true, with the
+// cause in lastError(). Stop() lets a load go without documentComplete().
 //
+//   connect(&host, &PageHost::documentComplete, [&] {
+//       if (host.failed()) show(host.lastError());
+//       for (const HtmlElement &a : host.Document().getElementsByTagName("a")) ...
+//   });
 //   host.Navigate(url);
-//   while (host.Busy()) DoEvents();
-//   if (host.failed()) show(host.lastError());
-//   for (const HtmlElement &a : host.Document().getElementsByTagName("a")) ...
 //
 // The document is built on a worker thread, so a page that takes the parser
 // long keeps no window waiting; one that takes longer than buildLimitMs() is
@@ -34,6 +36,9 @@ public:
 
     // Starts loading; a load still running is abandoned for the new one.
     void Navigate(const QString &url);
+    // Lets the running load go: Busy() turns false and no documentComplete()
+    // follows.
+    void Stop();
     bool Busy() const { return m_busy; }
     HtmlDocument Document() const { return m_document; }
     // For a host that shows its page: each load also shapes the page into

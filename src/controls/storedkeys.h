@@ -113,6 +113,10 @@ public:
             if (auto v = Kind::read(bag, name, def(c)))
                 set(c, *v);
         };
+        k.m_readOrDefault = [name = k.m_name, def, set](C &c, const PropertyBag &bag) {
+            const auto d = def(c);
+            set(c, Kind::read(bag, name, d).value_or(d));
+        };
         k.m_write = [name = k.m_name, saveDefault, get, save](const C &c, PropertyBag &bag) {
             const auto v = get(c);
             if (save == Save::Always || !(v == saveDefault(c)))
@@ -150,16 +154,29 @@ public:
         return member<storedkind::Colour>(name, def, m, save);
     }
 
+    // A value that cannot become the key's type reads as the default instead
+    // of leaving the value as it was.
+    StoredKey defaultWhenUnreadable() const
+    {
+        StoredKey k = *this;
+        k.m_read = m_readOrDefault;
+        return k;
+    }
+
     // Read or written only while the control says so; otherwise reading
     // leaves the value alone and writing leaves the bag as it is, or drops
     // the key when asked to.
     StoredKey onlyWhen(std::function<bool(const C &)> applies, bool dropOtherwise = false) const
     {
         StoredKey k = *this;
-        k.m_read = [applies, read = m_read](C &c, const PropertyBag &bag) {
-            if (applies(c))
-                read(c, bag);
+        const auto guarded = [&applies](std::function<void(C &, const PropertyBag &)> read) {
+            return [applies, read](C &c, const PropertyBag &bag) {
+                if (applies(c))
+                    read(c, bag);
+            };
         };
+        k.m_read = guarded(m_read);
+        k.m_readOrDefault = guarded(m_readOrDefault);
         k.m_write = [applies, write = m_write, name = m_name, dropOtherwise](const C &c, PropertyBag &bag) {
             if (applies(c))
                 write(c, bag);
@@ -176,6 +193,7 @@ public:
 private:
     QString m_name;
     std::function<void(C &, const PropertyBag &)> m_read;
+    std::function<void(C &, const PropertyBag &)> m_readOrDefault;
     std::function<void(const C &, PropertyBag &)> m_write;
 };
 

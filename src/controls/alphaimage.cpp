@@ -38,6 +38,7 @@ aicAlphaImage::aicAlphaImage(QWidget *parent, bool runMode)
     registerAlphaImage(this, true);
     InitProperties();
 }
+
 aicAlphaImage::~aicAlphaImage()
 {
     registerAlphaImage(this, false);
@@ -47,7 +48,8 @@ aicAlphaImage::~aicAlphaImage()
     m_picture->dropShadow();
     releaseFace();
 }
-// ---- persistence ---------------------------------------------------------------
+
+// ---- new-control values and stored properties (the store) -----------------------
 
 void aicAlphaImage::readContainerScaleMode()
 {
@@ -63,7 +65,9 @@ void aicAlphaImage::InitProperties()
 }
 
 void aicAlphaImage::ReadProperties(const PropertyBag &bag) { m_store->read(bag); }
+
 void aicAlphaImage::WriteProperties(PropertyBag &bag) { m_store->write(bag); }
+
 // ---- properties ----------------------------------------------------------------
 
 void aicAlphaImage::setAutoRedraw(bool Enable)
@@ -649,7 +653,7 @@ void aicAlphaImage::ApplyImageSettings()
     Relayout();
 }
 
-// ---- layout, cache, hit area, shadow ---------------------------------------------
+// ---- layout --------------------------------------------------------------------
 
 void aicAlphaImage::Layout()
 {

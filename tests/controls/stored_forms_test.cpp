@@ -1,7 +1,9 @@
-// Every skin control of the program's own window definitions, read and written
-// back, gives the stored form kept in golden/stored_forms.txt (key order,
-// spelling and the values left out at their defaults), and reading that
-// written form again writes it unchanged. Stored definitions depend on both.
+// What each skin control writes is what it read: every key of a definition
+// that sets all of them off their defaults comes back with its value, and the
+// controls of the program's own window definitions write back the stored form
+// kept in golden/stored_forms.txt (key order, spelling and the values left out
+// at their defaults), which read again writes unchanged. Stored definitions
+// depend on all three.
 #include "controls/alphaimage.h"
 #include "controls/candybutton.h"
 #include "controls/caption.h"
@@ -12,6 +14,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 using namespace controls;
@@ -65,7 +68,65 @@ QByteArray readAll(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+QString oneKey(const PropertyBag &bag, const QString &key)
+{
+    PropertyBag one;
+    if (const PropertyValue *v = bag.find(key))
+        one.write(key, *v);
+    return describe(one);
+}
+
 } // namespace
+
+TEST(StoredProperties, EveryKeyOffItsDefaultIsWrittenBackAsRead)
+{
+    const QByteArray icon = "file:" SORIMBA_SOURCE_DIR "/resources/pictures/note.ico";
+    const struct {
+        const char *section; // the section name says the kind of control
+        QByteArray keys;
+    } controls[] = {
+        {"CandyButton1",
+         "Enabled = false\nFont = font(\"DejaVu Sans\", 11, bold)\nCaption = \"검 색\"\nIconHighLite = true\n"
+         "IconHighLiteColor = rgb(1, 2, 3)\nCaptionHighLite = true\nCaptionHighLiteColor = rgb(4, 5, 6)\n"
+         "ForeColor = rgb(7, 8, 9)\nPicture = picture(" + icon + ")\nPictureAlignment = 2\nStyle = 3\n"
+         "Checked = true\nColorButtonHover = rgb(10, 11, 12)\nColorButtonUp = rgb(13, 14, 15)\n"
+         "ColorButtonDown = rgb(16, 17, 18)\nBorderBrightness = -40\nColorBright = rgb(19, 20, 21)\n"
+         "DisplayHand = true\nColorScheme = 1\n"},
+        {"lblAll",
+         "Caption = \"검 색 어\"\nBorders = 3\nTransparent = false\nAutoSize = true\n"
+         "Font = font(\"DejaVu Sans\", 12, italic)\nBackColor = rgb(1, 2, 3)\nCaptionINColor = rgb(4, 5, 6)\n"
+         "CaptionOUTColor = rgb(7, 8, 9)\nCaptionTransparent = true\nCaptionOutlined = false\n"
+         "DisplayVertikal = true\nDisplayType = 2\nMouseIcon = picture(" + icon + ")\nMousePointer = 2\n"
+         "CaptionGradientStart = rgb(10, 11, 12)\nCaptionGradientEnds = rgb(13, 14, 15)\n"
+         "CaptionGradientchangeColor = true\nCaptionGradientTyp = 1\nEnabled = false\nCaptionAligmend = 2\n"
+         "CaptionShadowed = true\nCaptionPicture = picture(" + icon + ")\n"},
+        {"Pro",
+         "Orientations = 2\nMax = 400\nMin = 10\nValue = 120\nRoundedValue = 3\nEnabled = false\nTheme = 4\n"
+         "TextStyle = 2\nTextFont = font(\"DejaVu Sans\", 10, bold)\nTextForeColor = rgb(1, 2, 3)\n"
+         "TextAlignment = 4\nText = \"받는중\"\nTextEffectColor = rgb(4, 5, 6)\nTextEffect = 3\n"
+         "PBSCustomeColor2 = rgb(7, 8, 9)\nPBSCustomeColor1 = rgb(10, 11, 12)\n"},
+        {"aicAll",
+         "Image = bytes(" + icon + ")\nScaler = 4\nOpacity = 60\nMirror = 1\nAngle = 30\nEnabled = false\n"
+         "MPointer = 2\nOLEdrop = 1\nMIcon = picture(" + icon + ")\nGrayScale = 2\nHitTest = 2\nProps = 405\n"
+         "MaskUsed = true\nMaskColor = 255\nMaskSource = 1\nMask = 65280\nShadowColor = 128\nShadowDepth = 4\n"
+         "ShadowX = 3\nShadowY = -2\nShadowOpacity = 70\nScaleCx = 40\nScaleCy = 30\nIconWidth = 48\n"
+         "IconHeight = 48\nIconDepth = 32\n"}, // the icon's PNG entry
+    };
+    QWidget host;
+    host.setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+    for (const auto &c : controls) {
+        SCOPED_TRACE(c.section);
+        QString error;
+        const auto def = WindowDefinition::parse(QStringLiteral("[%1]\n").arg(QLatin1String(c.section))
+                                                     + QString::fromUtf8(c.keys), &error);
+        ASSERT_TRUE(def) << error.toStdString();
+        const PropertyBag &stored = def->controls().at(0).properties;
+        const PropertyBag written = readAndWrite(&host, QString::fromLatin1(c.section), stored);
+        EXPECT_EQ(written.keys(), stored.keys());
+        for (const QString &key : stored.keys())
+            EXPECT_EQ(oneKey(written, key).toStdString(), oneKey(stored, key).toStdString());
+    }
+}
 
 TEST(StoredProperties, TheProgramsWindowsWriteBackTheStoredFormTheyRead)
 {
@@ -96,7 +157,17 @@ TEST(StoredProperties, TheProgramsWindowsWriteBackTheStoredFormTheyRead)
         out.write(written.toUtf8());
         return;
     }
-    EXPECT_EQ(written.toStdString(), readAll(golden).toStdString())
-        << "the stored form differs from " << golden.toStdString()
-        << "; if the change is intended, refresh with SORIMBA_UPDATE_GOLDEN=1 ctest -R StoredProperties";
+    // Section by section, so that a difference names its control.
+    const auto sections = [](const QString &text) {
+        QStringList out = text.split(QStringLiteral("\n["));
+        for (int i = 1; i < out.size(); ++i)
+            out[i].prepend(QLatin1Char('['));
+        return out;
+    };
+    const QStringList actual = sections(written), expected = sections(QString::fromUtf8(readAll(golden)));
+    EXPECT_EQ(actual.size(), expected.size()) << "the stored form differs from " << golden.toStdString();
+    for (int i = 0; i < std::min(actual.size(), expected.size()); ++i)
+        EXPECT_EQ(actual[i].toStdString(), expected[i].toStdString())
+            << "the stored form differs from " << golden.toStdString()
+            << "; if the change is intended, refresh with SORIMBA_UPDATE_GOLDEN=1 ctest -R StoredProperties";
 }

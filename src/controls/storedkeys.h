@@ -16,9 +16,10 @@
 //   storedKeys().write(*this, bag);    // in table order: the order of a new file
 //
 // Reading a key that is missing gives its default; a key whose value cannot
-// become its type is skipped and leaves the value as it was. Writing leaves a
-// key out while it equals its save default (usually the default), unless the
-// key is always written.
+// become its type is skipped and leaves the value as it was (or reads as the
+// default, for a key made with defaultWhenUnreadable). Writing leaves a key
+// out while it equals its save default (usually the default), unless the key
+// is always written.
 #include "controls/propertybag.h"
 
 #include <functional>

@@ -1,8 +1,10 @@
 #include "controls/alphaimage.h"
 
+#include "controls/alphaimage_picture.h"
+#include "controls/alphaimage_store.h"
+#include "controls/alphaimage_tracking.h"
 #include "controls/input.h"
 #include "controls/syscolors.h"
-#include "platform/limits.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -21,30 +23,18 @@ namespace controls {
 
 namespace {
 
-constexpr std::uint32_t kDefaultMaskColor = 0x8000000Fu;
-constexpr std::uint32_t kDefaultShadowColor = 0x404040;
-
-// A negative (top bit) colour names a system colour; others pass unchanged.
-std::uint32_t ResolveColor(std::uint32_t c) { return isSystemColour(c) ? translateColour(c) : c; }
-
-bool isPlaceholderOrEmpty(int type)
-{
-    return type == imaging::NoImage || type == imaging::Blank || type == imaging::Checkerboard;
-}
+std::uint32_t ResolveColor(std::uint32_t c) { return AlphaImagePicture::resolveColour(c); }
 
 } // namespace
 
 void registerAlphaImage(const aicAlphaImage *c, bool alive); // alphaimage_tracking.cpp
 
-aicAlphaImage::aicAlphaImage(QWidget *parent, bool runMode) : QWidget(parent), m_runMode(runMode)
+aicAlphaImage::aicAlphaImage(QWidget *parent, bool runMode)
+    : QWidget(parent), m_picture(std::make_unique<AlphaImagePicture>(*this)),
+      m_tracker(std::make_unique<AlphaImageTracker>(*this)), m_store(std::make_unique<AlphaImageStore>(*this)),
+      m_runMode(runMode)
 {
-    m_prefix = QByteArrayLiteral("AIC") + QByteArray::number(SORIMBA_VERSION_MAJOR) + '.'
-               + QByteArray::number(SORIMBA_VERSION_MINOR) + ':';
     setMouseTracking(true); // the hit-test query runs on every move
-    m_trackTimer.setSingleShot(true);
-    m_fadeTimer.setSingleShot(true);
-    connect(&m_trackTimer, &QTimer::timeout, this, &aicAlphaImage::TrackingTick);
-    connect(&m_fadeTimer, &QTimer::timeout, this, &aicAlphaImage::FadeTick);
     registerAlphaImage(this, true);
     InitProperties();
 }
@@ -52,15 +42,14 @@ aicAlphaImage::aicAlphaImage(QWidget *parent, bool runMode) : QWidget(parent), m
 aicAlphaImage::~aicAlphaImage()
 {
     registerAlphaImage(this, false);
-    if (m_tracking)
-        StopTracking();
-    dropCache();
-    m_shadow.reset();
-    deleteHitRegion();
+    if (m_tracker->isTracking())
+        m_tracker->stop();
+    m_picture->dropCache();
+    m_picture->dropShadow();
     releaseFace();
 }
 
-// ---- persistence ---------------------------------------------------------------
+// ---- new-control values and stored properties (the store) -----------------------
 
 void aicAlphaImage::readContainerScaleMode()
 {
@@ -71,160 +60,13 @@ void aicAlphaImage::readContainerScaleMode()
 void aicAlphaImage::InitProperties()
 {
     m_flags = flagStretchQuality | flagAutoSize;
-    m_image.setHighQualityInterpolation(true);
+    m_picture->image().setHighQualityInterpolation(true);
     readContainerScaleMode();
 }
 
-void aicAlphaImage::ReadProperties(const PropertyBag &bag)
-{
-    const QByteArray stored = bag.readBytes(u"Image").value_or(QByteArray());
-    m_scaleMethod = bag.readInt(u"Scaler", 0).value_or(0);
-    m_opacity = bag.readInt(u"Opacity", 100).value_or(100);
-    m_mirror = bag.readInt(u"Mirror", 0).value_or(0);
-    m_rotation = bag.readInt(u"Angle", 0).value_or(0);
-    m_grayFormula = bag.readInt(u"GrayScale", -1).value_or(-1);
-    m_hitTest = bag.readInt(u"HitTest", 0).value_or(0);
-    m_flags = bag.readInt(u"Props", 1).value_or(1) & ~flagCacheActive;
-    m_maskApplied = bag.readFlag(u"MaskUsed", false).value_or(false);
-    m_maskColor = bag.readInt(u"MaskColor", qint32(kDefaultMaskColor)).value_or(qint32(kDefaultMaskColor));
-    m_maskSource = bag.readInt(u"MaskSource", 0).value_or(0);
-    if (m_maskApplied)
-        m_appliedMask = bag.readInt(u"Mask", qint32(kDefaultMaskColor)).value_or(qint32(kDefaultMaskColor));
-    setEnabled(bag.readFlag(u"Enabled", true).value_or(true));
-    m_mouseIcon = bag.readPicture(u"MIcon").value_or(QByteArray());
-    m_mousePointer = bag.readInt(u"MPointer", 0).value_or(0);
-    m_oleDropMode = bag.readInt(u"OLEdrop", 0).value_or(0);
-    setAcceptDrops(m_oleDropMode != 0);
-    applyPointer();
-    if (m_scaleMethod == ScaleMethodFixed) {
-        m_drawWidth = bag.readInt(u"ScaleCx", 0).value_or(0);
-        m_drawHeight = bag.readInt(u"ScaleCy", 0).value_or(0);
-        // A negative width would read as a layout in progress for ever, and a
-        // size no image can have would size the control to it: both damaged.
-        if (!limits::imageFits(m_drawWidth, m_drawHeight, 4))
-            m_drawWidth = m_drawHeight = 0;
-    }
-    m_shadowColor = bag.readInt(u"ShadowColor", kDefaultShadowColor).value_or(kDefaultShadowColor);
-    m_shadowDepth = bag.readInt(u"ShadowDepth", 2).value_or(2);
-    m_shadowX = bag.readInt(u"ShadowX", 2).value_or(2);
-    m_shadowY = bag.readInt(u"ShadowY", 2).value_or(2);
-    m_shadowOpacity = bag.readInt(u"ShadowOpacity", 50).value_or(50);
-    m_iconCx = bag.readInt(u"IconWidth", 0).value_or(0);
-    m_iconCy = bag.readInt(u"IconHeight", 0).value_or(0);
-    m_iconBits = bag.readInt(u"IconDepth", 0).value_or(0);
-    if (m_iconCx < 1 || m_iconCy < 1 || m_iconCx > 256 || m_iconCy > 256 || m_iconBits < 0 || m_iconBits > 32)
-        m_iconCx = m_iconCy = m_iconBits = 0; // damaged: pick by the control's size
+void aicAlphaImage::ReadProperties(const PropertyBag &bag) { m_store->read(bag); }
 
-    // Values the setters would refuse fall back to their defaults, so that a
-    // damaged definition cannot reach the drawing code with them.
-    const auto within = [](int &v, int lo, int hi, int def) {
-        if (v < lo || v > hi)
-            v = def;
-    };
-    within(m_mirror, 0, 3, 0);
-    within(m_grayFormula, -1, 7, -1);
-    within(m_hitTest, 0, 3, 0);
-    within(m_maskSource, 0, 5, 0);
-    within(m_shadowDepth, 0, 10, 2);
-    within(m_shadowOpacity, 0, 100, 50);
-    within(m_opacity, 0, 100, 100);
-    readContainerScaleMode();
-    m_image.setHighQualityInterpolation(StretchQuality());
-
-    imaging::ByteArray bytes(std::span(reinterpret_cast<const std::uint8_t *>(stored.constData()),
-                                       std::size_t(stored.size())));
-    const bool keep = !m_runMode || KeepOriginalFormat();
-    const bool entry = m_iconCx > 0;
-    const bool loaded = !bytes.empty()
-                        && m_image.LoadPicture_Stream(bytes, entry ? m_iconCx : scaleW(), entry ? m_iconCy : scaleH(),
-                                                      0, 0, keep, entry && m_iconBits > 0 ? m_iconBits : 32);
-    if (!loaded) {
-        m_iconCx = m_iconCy = m_iconBits = 0;
-        if (m_scaleMethod == ScaleMethodFixed)
-            m_scaleMethod = ScaleMethodFit;
-        m_flags &= flagStretchQuality | flagKeepOriginalFormat;
-        m_rotation = 0;
-        m_opacity = 100;
-        m_mirror = 0;
-        m_drawWidth = m_drawHeight = 0;
-    } else {
-        ApplyMirror(0);
-        if (m_maskApplied)
-            m_image.MakeTransparent(ResolveColor(m_appliedMask));
-        if (InversedImage())
-            m_image.MakeImageInverse();
-        if (AutoRedraw() && m_runMode) {
-            setFlag(flagCacheActive, true);
-            if (!RenderCache(true, true))
-                UpdateHitArea();
-        }
-        if (ShadowEnabled())
-            PrepareShadow();
-    }
-    Layout();
-    repaintFace();
-}
-
-void aicAlphaImage::WriteProperties(PropertyBag &bag)
-{
-    QByteArray image;
-    const int type = m_image.ImageType();
-    const bool canEncode = m_image.isGDIplusEnabled() || m_image.isZlibEnabled();
-    imaging::ByteArray out;
-    if ((type == imaging::Bitmap || type == imaging::AlphaBitmap || type == imaging::PremultipliedBitmap)) {
-        if (canEncode) {
-            // Encoded in its loaded state; the working image gets its settings
-            // back afterwards so that the control keeps showing what it showed.
-            ApplyMirror(0);
-            if (m_maskApplied)
-                RemoveMask();
-            if (InversedImage())
-                m_image.MakeImageInverse();
-            if (m_image.SaveToStream_PNG(out))
-                image = QByteArray(reinterpret_cast<const char *>(out.data()), qsizetype(out.size()));
-            ApplyMirror(0);
-            if (m_maskApplied)
-                m_image.MakeTransparent(ResolveColor(m_appliedMask));
-            if (InversedImage())
-                m_image.MakeImageInverse();
-        }
-    } else if (type != imaging::Checkerboard && m_image.GetOrginalFormat(out)) {
-        image = QByteArray(reinterpret_cast<const char *>(out.data()), qsizetype(out.size()));
-    }
-    bag.writeBytes(QStringLiteral("Image"), image);
-    bag.writeInt(QStringLiteral("Scaler"), m_scaleMethod, 0);
-    bag.writeInt(QStringLiteral("Opacity"), m_opacity, 100);
-    bag.writeInt(QStringLiteral("Mirror"), m_mirror, 0);
-    bag.writeInt(QStringLiteral("Angle"), m_rotation, 0);
-    bag.writeFlag(QStringLiteral("Enabled"), isEnabled(), true);
-    bag.writeInt(QStringLiteral("MPointer"), m_mousePointer, 0);
-    bag.writeInt(QStringLiteral("OLEdrop"), m_oleDropMode, 0);
-    bag.writePicture(QStringLiteral("MIcon"), m_mouseIcon);
-    bag.writeInt(QStringLiteral("GrayScale"), m_grayFormula, -1);
-    bag.writeInt(QStringLiteral("HitTest"), m_hitTest, 0);
-    bag.writeInt(QStringLiteral("Props"), m_flags & ~flagCacheActive, 1);
-    bag.writeFlag(QStringLiteral("MaskUsed"), m_maskApplied, false);
-    bag.writeInt(QStringLiteral("MaskColor"), qint32(m_maskColor), qint32(kDefaultMaskColor));
-    bag.writeInt(QStringLiteral("MaskSource"), m_maskSource, 0);
-    if (m_maskApplied)
-        bag.writeInt(QStringLiteral("Mask"), qint32(m_appliedMask), qint32(kDefaultMaskColor));
-    else
-        bag.remove(u"Mask");
-    bag.writeInt(QStringLiteral("ShadowColor"), qint32(m_shadowColor), qint32(kDefaultShadowColor));
-    bag.writeInt(QStringLiteral("ShadowDepth"), m_shadowDepth, 2);
-    bag.writeInt(QStringLiteral("ShadowX"), m_shadowX, 2);
-    bag.writeInt(QStringLiteral("ShadowY"), m_shadowY, 2);
-    bag.writeInt(QStringLiteral("ShadowOpacity"), m_shadowOpacity, 50);
-    if (m_scaleMethod == ScaleMethodFixed) {
-        bag.writeInt(QStringLiteral("ScaleCx"), m_drawWidth, 0);
-        bag.writeInt(QStringLiteral("ScaleCy"), m_drawHeight, 0);
-    }
-    // Only an icon entry chosen for these very bytes is stored.
-    const bool entry = m_iconCx > 0 && !image.isEmpty();
-    bag.writeInt(QStringLiteral("IconWidth"), entry ? m_iconCx : 0, 0);
-    bag.writeInt(QStringLiteral("IconHeight"), entry ? m_iconCy : 0, 0);
-    bag.writeInt(QStringLiteral("IconDepth"), entry ? m_iconBits : 0, 0);
-}
+void aicAlphaImage::WriteProperties(PropertyBag &bag) { m_store->write(bag); }
 
 // ---- properties ----------------------------------------------------------------
 
@@ -236,10 +78,10 @@ void aicAlphaImage::setAutoRedraw(bool Enable)
     if (m_runMode) {
         setFlag(flagCacheActive, Enable);
         if (Enable) {
-            if (!RenderCache(true, true))
-                UpdateHitArea();
+            if (!m_picture->renderCache(true, true))
+                m_tracker->updateHitArea();
         } else {
-            dropCache();
+            m_picture->dropCache();
         }
     }
     notify("AutoRedraw");
@@ -251,18 +93,17 @@ void aicAlphaImage::setHitTest(int Style)
     if (Style < 0 || Style > 3 || Style == m_hitTest)
         return;
     m_hitTest = Style;
-    UpdateHitArea();
+    m_tracker->updateHitArea();
     notify("HitTest");
 }
 
 void aicAlphaImage::setMaskColor(std::uint32_t Color)
 {
     if (m_maskApplied && m_maskSource == 1) {
-        RemoveMask();
-        keyOut(InversedImage() ? (ResolveColor(Color) ^ 0xFFFFFFu) : ResolveColor(Color));
+        m_picture->removeMask();
+        m_picture->keyOut(InversedImage() ? (ResolveColor(Color) ^ 0xFFFFFFu) : ResolveColor(Color));
         m_appliedMask = Color;
-        if (!RenderCache(false, true))
-            UpdateHitArea();
+        renderCacheAndHitArea();
         repaintFace();
     }
     if (Color != m_maskColor) {
@@ -271,24 +112,14 @@ void aicAlphaImage::setMaskColor(std::uint32_t Color)
     }
 }
 
-std::uint32_t aicAlphaImage::cornerPixel(int source) const
-{
-    const int w = m_image.Width(), h = m_image.Height();
-    const int x = (source == 3 || source == 5) ? w - 1 : 0;
-    const int y = (source == 4 || source == 5) ? h - 1 : 0;
-    return std::uint32_t(m_image.GetPixel(x, y));
-}
-
-void aicAlphaImage::keyOut(std::uint32_t colour) { m_image.MakeTransparent(colour & 0xFFFFFFu); }
-
 void aicAlphaImage::setMaskUsed(int Style)
 {
-    if (Style < 0 || Style > 5 || Style == m_maskSource || m_image.ImageType() == imaging::Checkerboard)
+    if (Style < 0 || Style > 5 || Style == m_maskSource || m_picture->image().ImageType() == imaging::Checkerboard)
         return;
-    if (m_image.Alpha() && !m_maskApplied)
+    if (m_picture->image().Alpha() && !m_maskApplied)
         return;
     if (m_maskApplied)
-        RemoveMask();
+        m_picture->removeMask();
     m_maskApplied = false;
     if (Style != 0) {
         std::uint32_t key;
@@ -300,41 +131,20 @@ void aicAlphaImage::setMaskUsed(int Style)
         } else {
             // The corner as it reads now; with the image inverted the stored
             // colour is kept in terms of the un-inverted image.
-            const std::uint32_t corner = cornerPixel(Style);
+            const std::uint32_t corner = m_picture->cornerPixel(Style);
             key = corner;
             m_appliedMask = InversedImage() ? (corner ^ 0xFFFFFFu) : corner;
         }
         m_maskApplied = true;
-        keyOut(key);
-        if (!RenderCache(false, true))
-            UpdateHitArea();
+        m_picture->keyOut(key);
+        renderCacheAndHitArea();
         repaintFace();
     } else {
-        if (!RenderCache(false, true))
-            UpdateHitArea();
+        renderCacheAndHitArea();
         repaintFace();
     }
     m_maskSource = Style;
     notify("MaskUsed");
-}
-
-void aicAlphaImage::RemoveMask()
-{
-    std::uint32_t c = ResolveColor(m_appliedMask);
-    if (InversedImage())
-        c ^= 0xFFFFFFu;
-    imaging::ByteArray px;
-    if (!m_image.GetDIBbits(px, false, true, true, true, true, 0, 0, 0, 0, true))
-        return;
-    for (std::size_t i = 0; i + 3 < px.size(); i += 4) {
-        if (px[i + 3] == 0) {
-            px[i] = std::uint8_t((c >> 16) & 0xFF);
-            px[i + 1] = std::uint8_t((c >> 8) & 0xFF);
-            px[i + 2] = std::uint8_t(c & 0xFF);
-            px[i + 3] = 255;
-        }
-    }
-    m_image.SetDIBbits(px.span(), true, true, true, true);
 }
 
 void aicAlphaImage::setInversedImage(bool Inverse)
@@ -342,8 +152,8 @@ void aicAlphaImage::setInversedImage(bool Inverse)
     if (Inverse == InversedImage())
         return;
     setFlag(flagInversedImage, Inverse);
-    m_image.MakeImageInverse();
-    RenderCache(false, false);
+    m_picture->image().MakeImageInverse();
+    m_picture->renderCache(false, false);
     repaintFace();
     notify("InversedImage");
 }
@@ -371,7 +181,7 @@ void aicAlphaImage::setStretchQuality(bool highQuality)
     if (highQuality == StretchQuality())
         return;
     setFlag(flagStretchQuality, highQuality);
-    m_image.setHighQualityInterpolation(highQuality);
+    m_picture->image().setHighQualityInterpolation(highQuality);
     repaintFace();
     notify("StretchQuality");
 }
@@ -395,10 +205,9 @@ void aicAlphaImage::setMirror(int MirrorType)
 {
     if (MirrorType < 0 || MirrorType > 3 || MirrorType == m_mirror)
         return;
-    ApplyMirror(MirrorType);
+    m_picture->applyMirror(MirrorType);
     m_mirror = MirrorType;
-    if (!RenderCache(false, true))
-        UpdateHitArea();
+    renderCacheAndHitArea();
     repaintFace();
     notify("Mirror");
 }
@@ -437,8 +246,7 @@ void aicAlphaImage::setRotation(int newAngle)
     m_rotation = v;
     if (!Rotates())
         return;
-    if (!RenderCache(false, true))
-        UpdateHitArea();
+    renderCacheAndHitArea();
     repaintFace();
     notify("Rotation");
 }
@@ -456,7 +264,7 @@ void aicAlphaImage::setShadowEnabled(bool Enable)
     if (Enable == ShadowEnabled())
         return;
     setFlag(flagShadowEnabled, Enable);
-    PrepareShadow();
+    m_picture->prepareShadow();
     repaintFace();
     notify("ShadowEnabled");
 }
@@ -466,7 +274,7 @@ void aicAlphaImage::setShadowColor(std::uint32_t Color)
     if (Color == m_shadowColor)
         return;
     m_shadowColor = Color;
-    PrepareShadow();
+    m_picture->prepareShadow();
     repaintFace();
     notify("ShadowColor");
 }
@@ -496,7 +304,7 @@ void aicAlphaImage::setShadowDepth(int Depth)
     if (Depth < 0 || Depth > 10 || Depth == m_shadowDepth)
         return;
     m_shadowDepth = Depth;
-    PrepareShadow();
+    m_picture->prepareShadow();
     repaintFace();
     notify("ShadowDepth");
 }
@@ -553,46 +361,34 @@ void aicAlphaImage::setOLEDropMode(int Value)
     notify("OLEDropMode");
 }
 
-void aicAlphaImage::setGDIplusToken(std::uint32_t token)
-{
-    m_image.setGdiToken(token);
-    if (m_cache)
-        m_cache->setGdiToken(token);
-    if (m_shadow)
-        m_shadow->setGdiToken(token);
-}
-
+void aicAlphaImage::setGDIplusToken(std::uint32_t token) { m_picture->setGdiToken(token); }
 int aicAlphaImage::ImageType() const
 {
-    const int type = m_image.ImageType();
-    if (isPlaceholderOrEmpty(type))
+    const int type = m_picture->image().ImageType();
+    if (AlphaImagePicture::isPlaceholderOrEmpty(type))
         return 0;
     if (KeepOriginalFormat())
         return type;
-    if (m_image.isGDIplusEnabled() || m_image.isZlibEnabled())
+    if (m_picture->image().isGDIplusEnabled() || m_picture->image().isZlibEnabled())
         return imaging::Png;
-    return m_image.Alpha() ? imaging::PremultipliedBitmap : imaging::Bitmap;
+    return m_picture->image().Alpha() ? imaging::PremultipliedBitmap : imaging::Bitmap;
 }
 
 // ---- methods -------------------------------------------------------------------
 
-bool aicAlphaImage::hasImage() const { return m_image.BitsPointer() != nullptr && m_image.Width() > 0; }
+bool aicAlphaImage::hasImage() const { return m_picture->hasImage(); }
 
 void aicAlphaImage::ClearImage()
 {
     m_iconCx = m_iconCy = m_iconBits = 0;
-    if (m_flags & flagCacheActive)
-        m_cache.reset(); // made again by the next drawing while AutoRedraw is on
-    // A precomputed shadow would outlive the image it was made from.
-    m_shadow.reset();
-    m_image.DestroyDIB();
+    m_picture->clear();
     if (m_runMode) {
-        UpdateHitArea();
+        m_tracker->updateHitArea();
         repaintFace();
         return;
     }
-    if (m_image.InitializeDIB(std::max(1, m_drawWidth), std::max(1, m_drawHeight)))
-        m_image.CreateCheckerBoard(12, 0xFFFFFF, 0xC0C0C0);
+    if (m_picture->image().InitializeDIB(std::max(1, m_drawWidth), std::max(1, m_drawHeight)))
+        m_picture->image().CreateCheckerBoard(12, 0xFFFFFF, 0xC0C0C0);
     Relayout();
 }
 
@@ -611,53 +407,41 @@ bool aicAlphaImage::afterLoad(bool ok)
     return ok;
 }
 
-// Sources without encoded bytes keep a BMP file of the image when asked.
-void aicAlphaImage::keepBitmapBytes()
-{
-    if (!KeepOriginalFormat() || !hasImage())
-        return;
-    imaging::ByteArray bmp;
-    if (m_image.SaveToStream(bmp))
-        m_image.setOriginalBytes(bmp.span());
-}
-
 bool aicAlphaImage::LoadImage_FromArray(imaging::ByteArray &inStream, int desiredIconWidth, int desiredIconHeight,
                                         int desiredIconBitDepth)
 {
-    return afterLoad(m_image.LoadPicture_Stream(inStream, desiredCx(desiredIconWidth), desiredCy(desiredIconHeight), 0,
-                                                0, KeepOriginalFormat(),
-                                                desiredIconBitDepth < 1 ? 32 : desiredIconBitDepth));
+    return afterLoad(m_picture->loadArray(inStream, desiredCx(desiredIconWidth), desiredCy(desiredIconHeight),
+                                          KeepOriginalFormat(), desiredIconBitDepth < 1 ? 32 : desiredIconBitDepth));
 }
 
 bool aicAlphaImage::LoadImage_FromFile(const QString &FileName, int desiredIconWidth, int desiredIconHeight,
                                        int desiredIconBitDepth)
 {
-    return afterLoad(m_image.LoadPicture_File(FileName, desiredCx(desiredIconWidth), desiredCy(desiredIconHeight),
-                                              KeepOriginalFormat(),
-                                              desiredIconBitDepth < 1 ? 32 : desiredIconBitDepth));
+    return afterLoad(m_picture->loadFile(FileName, desiredCx(desiredIconWidth), desiredCy(desiredIconHeight),
+                                         KeepOriginalFormat(), desiredIconBitDepth < 1 ? 32 : desiredIconBitDepth));
 }
 
 bool aicAlphaImage::LoadImage_FromStdPicture(const platform::Picture &stdPic)
 {
-    if (!m_image.LoadPicture_StdPicture(stdPic))
+    if (!m_picture->loadStdPicture(stdPic))
         return false;
-    keepBitmapBytes();
+    m_picture->keepBitmapBytes(KeepOriginalFormat());
     return afterLoad(true);
 }
 
 bool aicAlphaImage::LoadImage_FromClipboard()
 {
-    if (!m_image.LoadPicture_ClipBoard())
+    if (!m_picture->loadClipboard())
         return false;
-    keepBitmapBytes();
+    m_picture->keepBitmapBytes(KeepOriginalFormat());
     return afterLoad(true);
 }
 
 bool aicAlphaImage::LoadImage_FromHandle(gdi::HGDIOBJ Handle)
 {
-    if (!m_image.LoadPicture_ByHandle(Handle))
+    if (!m_picture->loadHandle(Handle))
         return false;
-    keepBitmapBytes();
+    m_picture->keepBitmapBytes(KeepOriginalFormat());
     return afterLoad(true);
 }
 
@@ -665,38 +449,38 @@ bool aicAlphaImage::LoadImage_FromResource(const platform::ResourceModule *VBglo
                                            const QVariant &ResID, int desiredIconWidth, int desiredIconHeight,
                                            int desiredIconBitDepth)
 {
-    return afterLoad(m_image.LoadPicture_Resource(ResID, ResSection, VBglobal, desiredCx(desiredIconWidth),
-                                                  desiredCy(desiredIconHeight), 0, 0,
-                                                  desiredIconBitDepth < 1 ? 32 : desiredIconBitDepth));
+    return afterLoad(m_picture->loadResource(VBglobal, ResSection, ResID, desiredCx(desiredIconWidth),
+                                             desiredCy(desiredIconHeight),
+                                             desiredIconBitDepth < 1 ? 32 : desiredIconBitDepth));
 }
 
 bool aicAlphaImage::LoadImage_FromOrignalBytes(int desiredIconWidth, int desiredIconHeight, int desiredIconBitDepth)
 {
-    return afterLoad(m_image.LoadPicture_FromOrignalFormat(desiredCx(desiredIconWidth), desiredCy(desiredIconHeight),
-                                                           desiredIconBitDepth < 1 ? 32 : desiredIconBitDepth));
+    return afterLoad(m_picture->loadOriginalBytes(desiredCx(desiredIconWidth), desiredCy(desiredIconHeight),
+                                                  desiredIconBitDepth < 1 ? 32 : desiredIconBitDepth));
 }
 
 bool aicAlphaImage::GetImageBytes(imaging::ByteArray &imgBytes, int &scanWidth, bool asArray2D, bool asBGRformat,
                                   bool asBottomUp, bool asPreMultiplied, bool asFileFormat)
 {
-    if (isPlaceholderOrEmpty(m_image.ImageType()))
+    if (AlphaImagePicture::isPlaceholderOrEmpty(m_picture->image().ImageType()))
         return false;
     if (asFileFormat) {
-        if (m_image.GetOrginalFormat(imgBytes))
+        if (m_picture->image().GetOrginalFormat(imgBytes))
             return true;
-        if (m_image.isGDIplusEnabled() || m_image.isZlibEnabled())
-            return m_image.SaveToStream_PNG(imgBytes);
-        return m_image.SaveToStream(imgBytes);
+        if (m_picture->image().isGDIplusEnabled() || m_picture->image().isZlibEnabled())
+            return m_picture->image().SaveToStream_PNG(imgBytes);
+        return m_picture->image().SaveToStream(imgBytes);
     }
-    scanWidth = m_image.scanWidth();
-    return m_image.GetDIBbits(imgBytes, asArray2D, asBGRformat, true, true, asBottomUp, 0, 0, 0, 0, asPreMultiplied);
+    scanWidth = m_picture->image().scanWidth();
+    return m_picture->image().GetDIBbits(imgBytes, asArray2D, asBGRformat, true, true, asBottomUp, 0, 0, 0, 0, asPreMultiplied);
 }
 
 bool aicAlphaImage::SetImageBytes(const imaging::ByteArray &imgBytes, bool isBGRformat, bool isBottomUp)
 {
-    if (m_image.ImageType() == imaging::NoImage || !hasImage())
+    if (m_picture->image().ImageType() == imaging::NoImage || !hasImage())
         return false;
-    if (!m_image.SetDIBbits(imgBytes.span(), isBGRformat, true, true, isBottomUp, 0, 0, 0, 0))
+    if (!m_picture->image().SetDIBbits(imgBytes.span(), isBGRformat, true, true, isBottomUp, 0, 0, 0, 0))
         return false;
     afterPixelChange();
     return true;
@@ -704,8 +488,7 @@ bool aicAlphaImage::SetImageBytes(const imaging::ByteArray &imgBytes, bool isBGR
 
 void aicAlphaImage::afterPixelChange()
 {
-    if (!RenderCache(false, true))
-        UpdateHitArea();
+    renderCacheAndHitArea();
     repaintFace();
 }
 
@@ -725,7 +508,7 @@ void aicAlphaImage::GetImageScales(int &Width, int &Height, int ScaleMethod, int
         desiredWidth = scaleW();
     if (desiredHeight < 1)
         desiredHeight = scaleH();
-    const int W = m_image.Width(), H = m_image.Height();
+    const int W = m_picture->image().Width(), H = m_picture->image().Height();
     if (method == ScaleMethodActual) {
         Width = W;
         Height = H;
@@ -789,32 +572,25 @@ void aicAlphaImage::OffsetImage(bool SetOffsets, int &x, int &Y, int &ShadowX, i
         m_shadowY = ShadowY;
     // The hit area follows the image: its box's corner lands on (x, Y) plus
     // where the box started, so that what is hit stays what is drawn.
-    if (m_hitRegion) {
-        gdi::RECT box;
-        gdi::GetRgnBox(m_hitRegion, box);
-        gdi::OffsetRgn(m_hitRegion, x - (box.left - m_hitBaseX), Y - (box.top - m_hitBaseY));
-    } else {
-        const int dx = x - (m_hitRect.left - m_hitBaseX), dy = Y - (m_hitRect.top - m_hitBaseY);
-        m_hitRect = gdi::RECT{m_hitRect.left + dx, m_hitRect.top + dy, m_hitRect.right + dx, m_hitRect.bottom + dy};
-    }
+    m_tracker->offsetHitArea(x, Y);
     repaintFace();
 }
 
 bool aicAlphaImage::GetSourceBytes(imaging::ByteArray &bytes) const
 {
-    if (m_image.ImageType() == imaging::Checkerboard)
+    if (m_picture->image().ImageType() == imaging::Checkerboard)
         return false;
-    return m_image.GetOrginalFormat(bytes);
+    return m_picture->image().GetOrginalFormat(bytes);
 }
 
 bool aicAlphaImage::LoadSourceBytes(imaging::ByteArray &bytes, int iconWidth, int iconHeight, int iconBitDepth)
 {
-    if (!m_image.LoadPicture_Stream(bytes, iconWidth, iconHeight, 0, 0, true, iconBitDepth))
+    if (!m_picture->loadArray(bytes, iconWidth, iconHeight, true, iconBitDepth))
         return false;
     // Remember the entry only for an icon or cursor file, as the page chose it.
     std::vector<imaging::c32bppDIB::IconSize> entries;
     const bool icon = iconWidth > 0 && iconHeight > 0 && iconWidth <= 256 && iconHeight <= 256
-                      && iconBitDepth >= 0 && iconBitDepth <= 32 && m_image.SourceIconSizes(entries) > 0;
+                      && iconBitDepth >= 0 && iconBitDepth <= 32 && m_picture->image().SourceIconSizes(entries) > 0;
     m_iconCx = icon ? iconWidth : 0;
     m_iconCy = icon ? iconHeight : 0;
     m_iconBits = icon ? iconBitDepth : 0;
@@ -830,34 +606,54 @@ bool aicAlphaImage::LoadSourceBytes(imaging::ByteArray &bytes, int iconWidth, in
     return true;
 }
 
-// ---- image settings ------------------------------------------------------------
+// ---- the parts' faces ------------------------------------------------------------
 
-void aicAlphaImage::ApplyMirror(int m)
+std::uint32_t aicAlphaImage::GDIplusToken() const { return m_picture->image().gdiToken(); }
+imaging::c32bppDIB &aicAlphaImage::GetSourceSurface() { return m_picture->image(); }
+const imaging::c32bppDIB &aicAlphaImage::GetSourceSurface() const { return m_picture->image(); }
+gdi::HRGN aicAlphaImage::hitRegion() const { return m_tracker->hitRegion(); }
+gdi::RECT aicAlphaImage::hitRect() const { return m_tracker->hitRect(); }
+bool aicAlphaImage::hasShadowSurface() const { return m_picture->shadow() != nullptr; }
+bool aicAlphaImage::hasCacheSurface() const { return m_picture->cache() != nullptr; }
+QByteArray aicAlphaImage::propertyPrefix() const { return m_tracker->prefix(); }
+int aicAlphaImage::fadeDelay() const { return m_tracker->fadeDelay(); }
+bool aicAlphaImage::isMouseOver() const { return m_tracker->isMouseOver(); }
+void aicAlphaImage::FadeInOut(int FinalOpacity, int FadeStepPercent, int FadeDelayInterval)
 {
-    const int bits = m ^ m_mirror;
-    if (bits & 3)
-        m_image.MirrorImage((bits & 1) != 0, (bits & 2) != 0);
+    m_tracker->fadeInOut(FinalOpacity, FadeStepPercent, FadeDelayInterval);
 }
+int aicAlphaImage::HitTestQuery(double X, double Y, int proposed) { return m_tracker->hitTestQuery(X, Y, proposed); }
+void aicAlphaImage::TrackingTick() { m_tracker->tick(); }
+void aicAlphaImage::FadeTick() { m_tracker->fadeTick(); }
+void aicAlphaImage::ForceMouseExit() { m_tracker->forceMouseExit(); }
+
+void aicAlphaImage::renderCacheAndHitArea()
+{
+    if (!m_picture->renderCache(false, true))
+        m_tracker->updateHitArea();
+}
+
+// ---- image settings ------------------------------------------------------------
 
 void aicAlphaImage::ApplyImageSettings()
 {
-    ApplyMirror(0);
+    m_picture->applyMirror(0);
     if (m_maskApplied) {
-        if (m_image.Alpha()) {
+        if (m_picture->image().Alpha()) {
             m_maskApplied = false;
             m_maskSource = 0;
         } else {
             if (m_maskSource >= 2 && m_maskSource <= 5)
-                m_appliedMask = cornerPixel(m_maskSource);
-            m_image.MakeTransparent(ResolveColor(m_appliedMask) & 0xFFFFFFu);
+                m_appliedMask = m_picture->cornerPixel(m_maskSource);
+            m_picture->image().MakeTransparent(ResolveColor(m_appliedMask) & 0xFFFFFFu);
         }
     }
     if (InversedImage())
-        m_image.MakeImageInverse();
+        m_picture->image().MakeImageInverse();
     Relayout();
 }
 
-// ---- layout, cache, hit area, shadow ---------------------------------------------
+// ---- layout --------------------------------------------------------------------
 
 void aicAlphaImage::Layout()
 {
@@ -865,8 +661,8 @@ void aicAlphaImage::Layout()
         return; // a layout is already running (the resize below)
     const int W = scaleW(), H = scaleH();
     if (!m_runMode && !hasImage() && W > 0 && H > 0) {
-        if (m_image.InitializeDIB(W, H))
-            m_image.CreateCheckerBoard(12, 0xFFFFFF, 0xC0C0C0);
+        if (m_picture->image().InitializeDIB(W, H))
+            m_picture->image().CreateCheckerBoard(12, 0xFFFFFF, 0xC0C0C0);
     }
     int dw = m_drawWidth, dh = m_drawHeight;
     GetImageScales(dw, dh, m_scaleMethod, W, H, Rotates());
@@ -884,7 +680,7 @@ void aicAlphaImage::Layout()
     } else {
         m_drawX = std::max(0, (W - dw) / 2);
         m_drawY = std::max(0, (H - dh) / 2);
-        m_actualSize = hasImage() && dw == m_image.Width() && dh == m_image.Height();
+        m_actualSize = hasImage() && dw == m_picture->image().Width() && dh == m_picture->image().Height();
     }
     m_drawWidth = dw;
     m_drawHeight = dh;
@@ -895,8 +691,8 @@ void aicAlphaImage::Layout()
         resize(size);
         m_drawWidth = dw;
     }
-    if (!RenderCache(true, true))
-        UpdateHitArea();
+    if (!m_picture->renderCache(true, true))
+        m_tracker->updateHitArea();
 }
 
 void aicAlphaImage::Relayout()
@@ -907,123 +703,9 @@ void aicAlphaImage::Relayout()
     repaintFace();
 }
 
-void aicAlphaImage::dropCache()
-{
-    m_cache.reset();
-    setFlag(flagCacheActive, false);
-}
-
-bool aicAlphaImage::RenderCache(bool rebuild, bool updateHit)
-{
-    bool drawn = false;
-    if (m_flags & flagCacheActive) {
-        if (rebuild || !m_cache) {
-            if (!m_cache) {
-                m_cache = std::make_unique<imaging::c32bppDIB>();
-                m_cache->setGdiToken(m_image.gdiToken());
-                m_cache->setManageOwnDC(true);
-            }
-            if (m_drawWidth <= 0 || scaleW() <= 0 || scaleH() <= 0)
-                return false;
-            if (m_cache->Width() != scaleW() || m_cache->Height() != scaleH()) {
-                if (!m_cache->InitializeDIB(scaleW(), scaleH()))
-                    return false;
-            } else {
-                m_cache->EraseDIB();
-            }
-        } else {
-            m_cache->EraseDIB();
-        }
-        const gdi::HDC dc = m_cache->LoadDIBinDC(true);
-        if (dc && hasImage()) {
-            if (Rotates()) {
-                m_cache->setAlpha(true);
-                m_image.RotateAtCenterPoint(dc, float(m_rotation), m_cache->Width() / 2, m_cache->Height() / 2,
-                                            m_drawWidth, m_drawHeight, 0, 0, 0, 0, 100, m_cache.get(), -1);
-            } else {
-                m_cache->setAlpha(m_image.Alpha());
-                m_image.Render(dc, m_drawX, m_drawY, m_drawWidth, m_drawHeight, 0, 0, 0, 0, 100, true, false,
-                               m_cache.get(), -1);
-            }
-        }
-        if (updateHit)
-            UpdateHitArea();
-        drawn = true;
-    }
-    if (ShadowEnabled())
-        PrepareShadow();
-    return drawn;
-}
-
-void aicAlphaImage::deleteHitRegion()
-{
-    if (m_hitRegion)
-        gdi::DeleteObject(m_hitRegion);
-    m_hitRegion = 0;
-}
-
-void aicAlphaImage::UpdateHitArea()
-{
-    m_hitBaseX = m_hitBaseY = 0;
-    if (m_runMode && isEnabled() && hasImage() && !isPlaceholderOrEmpty(m_image.ImageType()) && m_hitTest != 0) {
-        deleteHitRegion();
-        gdi::HRGN rgn = 0;
-        if ((m_flags & flagCacheActive) && m_cache && m_cache->Width() == scaleW()) {
-            rgn = m_cache->CreateRegion(m_hitTest - 1, 0, 0);
-        } else {
-            // A temporary cache holds the image as drawn in control coordinates.
-            setFlag(flagCacheActive, true);
-            if (RenderCache(true, false))
-                rgn = m_cache->CreateRegion(m_hitTest - 1, 0, 0);
-            setFlag(flagCacheActive, false);
-            m_cache.reset();
-        }
-        if (!rgn) {
-            m_hitRect = gdi::RECT{}; // nothing visible: nothing hits
-        } else if (m_hitTest == 1) {
-            gdi::GetRgnBox(rgn, m_hitRect);
-            gdi::DeleteObject(rgn);
-        } else {
-            m_hitRegion = rgn;
-        }
-        gdi::RECT box = m_hitRect;
-        if (m_hitRegion)
-            gdi::GetRgnBox(m_hitRegion, box);
-        m_hitBaseX = box.left;
-        m_hitBaseY = box.top;
-        return;
-    }
-    deleteHitRegion();
-    m_hitRect = gdi::RECT{0, 0, scaleW(), scaleH()};
-}
-
 bool aicAlphaImage::inHitArea(int x, int y) const
 {
-    return m_hitRegion ? gdi::PtInRegion(m_hitRegion, x, y) : gdi::PtInRect(m_hitRect, x, y);
-}
-
-void aicAlphaImage::PrepareShadow()
-{
-    if (!ShadowEnabled() || !hasImage()) {
-        m_shadow.reset();
-        return;
-    }
-    if (m_actualSize && !Rotates() && m_image.Width() <= 128 && m_image.Height() <= 128) {
-        m_shadow.reset(); // drawn on the fly at paint time
-        return;
-    }
-    const std::uint32_t colour = ResolveColor(m_shadowColor);
-    if (m_cache && (m_flags & flagCacheActive)) {
-        m_shadow = m_cache->CreateDropShadow(m_shadowDepth, colour);
-    } else if (Rotates() && m_drawWidth > 0 && m_drawHeight > 0) {
-        imaging::c32bppDIB copy;
-        m_image.CopyImageTo(copy, m_drawWidth, m_drawHeight);
-        m_shadow = copy.CreateDropShadow(m_shadowDepth, colour);
-    } else {
-        m_shadow = m_image.CreateDropShadow(m_shadowDepth, colour);
-    }
-    if (m_shadow)
-        m_shadow->setGdiToken(m_image.gdiToken());
+    return m_tracker->inHitArea(x, y);
 }
 
 // ---- painting --------------------------------------------------------------------
@@ -1108,31 +790,32 @@ void aicAlphaImage::paintOnto(gdi::HDC hDC)
 
     if (ShadowEnabled()) {
         const std::uint32_t colour = ResolveColor(m_shadowColor);
-        if (m_shadow && Rotates()) {
-            m_shadow->RotateAtCenterPoint(hDC, float(m_rotation), m_shadowX + W / 2, m_shadowY + H / 2, m_drawWidth,
+        imaging::c32bppDIB *shadow = m_picture->shadow();
+        if (shadow && Rotates()) {
+            shadow->RotateAtCenterPoint(hDC, float(m_rotation), m_shadowX + W / 2, m_shadowY + H / 2, m_drawWidth,
                                           m_drawHeight, 0, 0, 0, 0, m_shadowOpacity, nullptr, m_grayFormula);
-        } else if (m_shadow) {
-            m_shadow->Render(hDC, m_shadowX + (W - m_shadow->Width()) / 2, m_shadowY + (H - m_shadow->Height()) / 2, 0,
+        } else if (shadow) {
+            shadow->Render(hDC, m_shadowX + (W - shadow->Width()) / 2, m_shadowY + (H - shadow->Height()) / 2, 0,
                              0, 0, 0, 0, 0, m_shadowOpacity, true, false, nullptr, -1);
         } else {
-            m_image.RenderDropShadow_JIT(hDC, m_shadowX + (W - m_image.Width()) / 2,
-                                         m_shadowY + (H - m_image.Height()) / 2, m_shadowDepth, colour,
+            m_picture->image().RenderDropShadow_JIT(hDC, m_shadowX + (W - m_picture->image().Width()) / 2,
+                                         m_shadowY + (H - m_picture->image().Height()) / 2, m_shadowDepth, colour,
                                          m_shadowOpacity);
         }
     }
 
     const int ox = m_offsetX, oy = m_offsetY, g = m_grayFormula;
-    if (m_cache && (m_flags & flagCacheActive)) {
-        m_cache->Render(hDC, left + ox, top + oy, width, height, left, top, width, height, m_opacity, true, true,
+    if (imaging::c32bppDIB *cache = m_picture->cache(); cache && (m_flags & flagCacheActive)) {
+        cache->Render(hDC, left + ox, top + oy, width, height, left, top, width, height, m_opacity, true, true,
                         nullptr, g);
     } else if (Rotates()) {
-        m_image.RotateAtCenterPoint(hDC, float(m_rotation), ox + W / 2, oy + H / 2, m_drawWidth, m_drawHeight, 0, 0,
+        m_picture->image().RotateAtCenterPoint(hDC, float(m_rotation), ox + W / 2, oy + H / 2, m_drawWidth, m_drawHeight, 0, 0,
                                     0, 0, m_opacity, nullptr, g);
     } else if (m_actualSize) {
-        m_image.Render(hDC, left + ox, top + oy, width, height, left - m_drawX, top - m_drawY, width, height,
+        m_picture->image().Render(hDC, left + ox, top + oy, width, height, left - m_drawX, top - m_drawY, width, height,
                        m_opacity, true, true, nullptr, g);
     } else {
-        m_image.Render(hDC, m_drawX + ox, m_drawY + oy, m_drawWidth, m_drawHeight, 0, 0, 0, 0, m_opacity, true, true,
+        m_picture->image().Render(hDC, m_drawX + ox, m_drawY + oy, m_drawWidth, m_drawHeight, 0, 0, 0, 0, m_opacity, true, true,
                        nullptr, g);
     }
 }
@@ -1162,7 +845,7 @@ void aicAlphaImage::moveEvent(QMoveEvent *)
 void aicAlphaImage::showEvent(QShowEvent *)
 {
     if (m_runMode && isEnabled())
-        StartTracking();
+        m_tracker->start();
     if (m_drawWidth == 0)
         Relayout();
     if (m_faceStale)
@@ -1171,9 +854,9 @@ void aicAlphaImage::showEvent(QShowEvent *)
 
 void aicAlphaImage::hideEvent(QHideEvent *)
 {
-    stopFade();
+    m_tracker->stopFade();
     if (m_runMode && isEnabled())
-        StopTracking();
+        m_tracker->stop();
 }
 
 void aicAlphaImage::changeEvent(QEvent *e)
@@ -1181,11 +864,11 @@ void aicAlphaImage::changeEvent(QEvent *e)
     if (e->type() == QEvent::EnabledChange && m_runMode) {
         if (isEnabled()) {
             if (isVisible())
-                StartTracking();
+                m_tracker->start();
         } else {
-            StopTracking();
+            m_tracker->stop();
         }
-        UpdateHitArea();
+        m_tracker->updateHitArea();
     }
     QWidget::changeEvent(e);
 }
@@ -1322,7 +1005,7 @@ void aicAlphaImage::dragMoveEvent(QDragMoveEvent *e)
 void aicAlphaImage::dropEvent(QDropEvent *e)
 {
     platform::DataObject data = platform::DataObject::fromMimeData(*e->mimeData());
-    m_image.GetDroppedFileNames(&data);
+    m_picture->image().GetDroppedFileNames(&data);
     int effect = int(e->proposedAction());
     const QPointF pos = e->position();
     emit OLEDragDrop(&data, effect, mouseButtonsMask(e->buttons()), shiftCode(e->modifiers()), toContainerX(pos.x()),

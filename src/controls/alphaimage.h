@@ -13,7 +13,12 @@
 // The control's unit is the pixel. The working image holds the decoded image
 // with Mirror, the mask and InversedImage applied to its pixels; rotation,
 // scaling, grey scale, opacity and the offsets are applied when drawing.
-// The mouse-over registry and fades live in alphaimage_tracking.cpp.
+//
+// The control owns three parts, each with one job: the picture (decoding, the
+// working image, the rendered cache and shadow: alphaimage_picture.h), the
+// tracker (hit area, mouse enter and exit, fades: alphaimage_tracking.h) and
+// the store (stored properties: alphaimage_store.h). The control keeps the
+// settings, the layout and the painted face.
 #include "controls/propertybag.h"
 #include "imaging/c32bppDIB.h"
 #include "platform/gdi/gdi.h"
@@ -21,12 +26,15 @@
 
 #include <QImage>
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
 #include <memory>
 
 namespace controls {
+
+class AlphaImagePicture;
+class AlphaImageStore;
+class AlphaImageTracker;
 
 class aicAlphaImage : public QWidget {
     Q_OBJECT
@@ -111,7 +119,7 @@ public:
     void setMouseIcon(const QByteArray &Icon);
     int OLEDropMode() const { return m_oleDropMode; }
     void setOLEDropMode(int Value);
-    std::uint32_t GDIplusToken() const { return m_image.gdiToken(); }
+    std::uint32_t GDIplusToken() const;
     void setGDIplusToken(std::uint32_t token);
     int ImageType() const;
     // The host's free text; reads "Timer" exactly while the tracking timer runs.
@@ -139,15 +147,15 @@ public:
                         bool asRotatedImage = false) const;
     void OffsetShadow(int x, int Y);
     void OffsetImage(bool SetOffsets, int &x, int &Y, int &ShadowX, int &ShadowY);
-    // Mouse tracking and fades (alphaimage_tracking.cpp).
+    // Mouse tracking and fades.
     bool isMouseOver() const;
     void FadeInOut(int FinalOpacity, int FadeStepPercent = 10, int FadeDelayInterval = 30);
 
     // ---- for the property page ----
     bool GetSourceBytes(imaging::ByteArray &bytes) const;
     bool LoadSourceBytes(imaging::ByteArray &bytes, int iconWidth, int iconHeight, int iconBitDepth);
-    imaging::c32bppDIB &GetSourceSurface() { return m_image; }
-    const imaging::c32bppDIB &GetSourceSurface() const { return m_image; }
+    imaging::c32bppDIB &GetSourceSurface();
+    const imaging::c32bppDIB &GetSourceSurface() const;
     // The icon entry (width, height, bits per pixel) that LoadSourceBytes chose
     // in an icon or cursor file; all 0 when none was chosen. It is stored as
     // "IconWidth", "IconHeight", "IconDepth" and picks the entry again when the
@@ -163,21 +171,21 @@ public:
     // Whether (x, y) lies in the hit area, without side effects.
     bool inHitArea(int x, int y) const;
     // The hit area: a region (0 when none) or else the rectangle.
-    gdi::HRGN hitRegion() const { return m_hitRegion; }
-    gdi::RECT hitRect() const { return m_hitRect; }
+    gdi::HRGN hitRegion() const;
+    gdi::RECT hitRect() const;
     // The layout and what was last painted (the window's pixels, opaque).
     QRect drawRect() const { return QRect(m_drawX, m_drawY, m_drawWidth, m_drawHeight); }
     int diagonal() const { return m_diagonal; }
     int flagWord() const { return m_flags; }
-    bool hasShadowSurface() const { return bool(m_shadow); }
-    bool hasCacheSurface() const { return bool(m_cache); }
+    bool hasShadowSurface() const;
+    bool hasCacheSurface() const;
     QImage faceImage() const { return m_face; }
     // How many times the face was painted (a test sees a repaint).
     int paintCount() const { return m_paintCount; }
     // The prefix of the window property names the controls share.
-    QByteArray propertyPrefix() const { return m_prefix; }
+    QByteArray propertyPrefix() const;
     // The running fade's delay in ms (0 when no fade runs).
-    int fadeDelay() const { return m_fadeStep ? m_fadeDelay : 0; }
+    int fadeDelay() const;
     // Timer handlers; public so that a host (or a test) can drive them.
     void TrackingTick();
     void FadeTick();
@@ -220,6 +228,10 @@ protected:
     void dropEvent(QDropEvent *) override;
 
 private:
+    friend class AlphaImagePicture;
+    friend class AlphaImageStore;
+    friend class AlphaImageTracker;
+
     void notify(const char *name) { emit propertyChanged(QString::fromLatin1(name)); }
     void setFlag(int flag, bool on) { m_flags = on ? (m_flags | flag) : (m_flags & ~flag); }
     bool hasImage() const;
@@ -228,19 +240,12 @@ private:
     int desiredCx(int v) const { return v < 1 ? scaleW() : v; }
     int desiredCy(int v) const { return v < 1 ? scaleH() : v; }
     bool afterLoad(bool ok);
-    void keepBitmapBytes();
-    void ApplyMirror(int m);
     void ApplyImageSettings();
-    void RemoveMask();
-    void keyOut(std::uint32_t colour);
-    std::uint32_t cornerPixel(int source) const;
+    // Draws the image into the cache (while it is active) and updates the
+    // hit area either way.
+    void renderCacheAndHitArea();
     void Layout();
     void Relayout();
-    bool RenderCache(bool rebuild, bool updateHit);
-    void dropCache();
-    void UpdateHitArea();
-    void deleteHitRegion();
-    void PrepareShadow();
     void afterPixelChange();
     void readContainerScaleMode();
     // Draws the control onto its face (what lies behind, then the image).
@@ -250,23 +255,18 @@ private:
     void releaseFace();
     float toContainerX(double px) const;
     float toContainerY(double px) const;
-    int buttonRecordPress(Qt::MouseButton b);
     bool routeMouse(QMouseEvent *e);
     void applyPointer();
-    // Tracking (alphaimage_tracking.cpp).
-    void StartTracking();
-    void StopTracking();
-    void stopFade();
 
-    imaging::c32bppDIB m_image;
-    std::unique_ptr<imaging::c32bppDIB> m_cache;
-    std::unique_ptr<imaging::c32bppDIB> m_shadow;
+    // The parts (made first, so that the settings below can use them).
+    std::unique_ptr<AlphaImagePicture> m_picture;
+    std::unique_ptr<AlphaImageTracker> m_tracker;
+    std::unique_ptr<AlphaImageStore> m_store;
+
+    // The settings.
     int m_flags = flagStretchQuality | flagAutoSize;
     int m_rotation = 0;
     int m_hitTest = 0;
-    gdi::HRGN m_hitRegion = 0;
-    gdi::RECT m_hitRect;
-    int m_hitBaseX = 0, m_hitBaseY = 0;   // the hit box corner as laid out
     int m_grayFormula = -1;
     int m_containerScaleMode = 9;
     int m_scaleMethod = 0;
@@ -276,12 +276,6 @@ private:
     bool m_maskApplied = false;
     std::uint32_t m_appliedMask = 0x8000000Fu;
     int m_maskSource = 0;
-    int m_drawX = 0, m_drawY = 0, m_drawWidth = 0, m_drawHeight = 0;
-    int m_diagonal = 0;
-    bool m_actualSize = false;
-    int m_offsetX = 0, m_offsetY = 0;
-    int m_buttons = 0; // low 4 bits pressed, next 4 the last clicked button
-    bool m_afterDoubleClick = false; // the next release ends a double click
     std::uint32_t m_shadowColor = 0x404040;
     int m_shadowX = 2, m_shadowY = 2;
     int m_shadowDepth = 2;
@@ -293,15 +287,16 @@ private:
     bool m_runMode = true;
     int m_iconCx = 0, m_iconCy = 0, m_iconBits = 0; // the chosen icon entry
 
-    // Tracking and fade state.
-    QByteArray m_prefix;                 // "AIC<major>.<minor>:"
-    QPointer<QWidget> m_owner;           // the top-most owner window O
-    QPointer<QWidget> m_top;             // the top-level window registered
-    int m_calX = 0, m_calY = 0;
-    bool m_tracking = false;             // StartTracking ran without StopTracking
-    QTimer m_trackTimer;
-    QTimer m_fadeTimer;
-    int m_fadeStep = 0, m_fadeDelay = 30, m_fadeTarget = 100;
+    // The layout.
+    int m_drawX = 0, m_drawY = 0, m_drawWidth = 0, m_drawHeight = 0;
+    int m_diagonal = 0;
+    bool m_actualSize = false;
+    int m_offsetX = 0, m_offsetY = 0;
+
+    // Mouse buttons.
+    int m_buttons = 0; // low 4 bits pressed, next 4 the last clicked button
+    bool m_afterDoubleClick = false; // the next release ends a double click
+    QPointer<QWidget> m_forwardTo;   // a missed press went to this widget
 
     // The face: a drawing context over the window's pixels under the control.
     gdi::HDC m_faceDC = 0;
@@ -313,7 +308,6 @@ private:
     bool m_fillingBehind = false;
     bool m_faceStale = true;
     int m_paintCount = 0;
-    QPointer<QWidget> m_forwardTo;       // a missed press went to this widget
 };
 
 } // namespace controls

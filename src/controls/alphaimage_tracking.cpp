@@ -1,15 +1,8 @@
-// Mouse enter and exit of the alpha image controls, and their fades.
-//
-// All controls under one top-most owner window share one record of which
-// control is under the mouse, kept as dynamic properties of that window:
-//   P + "Capture"      identity of the control under the mouse (0: none)
-//   P + "Client" + n   the n-th registered top-level window (n = 0, 1, ...)
-//   P + "Ref" + h      how many tracking controls live on window h
-// and each registered top-level window carries P + "Parent" = the owner.
-// P is "AIC<major>.<minor>:". A control's identity is its address; it is
-// turned back into a control only through the set of live controls, so a
-// stale identity never reaches a destroyed control.
+// Mouse enter and exit of the alpha image controls, their hit areas and fades.
+#include "controls/alphaimage_tracking.h"
+
 #include "controls/alphaimage.h"
+#include "controls/alphaimage_picture.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -78,16 +71,92 @@ void registerAlphaImage(const aicAlphaImage *c, bool alive)
         liveControls().remove(c);
 }
 
-void aicAlphaImage::StartTracking()
+AlphaImageTracker::AlphaImageTracker(aicAlphaImage &control) : c(control)
 {
-    if (!m_runMode)
+    m_prefix = QByteArrayLiteral("AIC") + QByteArray::number(SORIMBA_VERSION_MAJOR) + '.'
+               + QByteArray::number(SORIMBA_VERSION_MINOR) + ':';
+    m_trackTimer.setSingleShot(true);
+    m_fadeTimer.setSingleShot(true);
+    QObject::connect(&m_trackTimer, &QTimer::timeout, &c, &aicAlphaImage::TrackingTick);
+    QObject::connect(&m_fadeTimer, &QTimer::timeout, &c, &aicAlphaImage::FadeTick);
+}
+
+AlphaImageTracker::~AlphaImageTracker() { deleteHitRegion(); }
+
+QWidget *AlphaImageTracker::owner() const { return m_owner ? m_owner.data() : ownerOf(c.window()); }
+
+// The tag reads "Timer" exactly while the tracking timer runs.
+void AlphaImageTracker::stopTimerTag()
+{
+    m_trackTimer.stop();
+    c.m_tag.clear();
+}
+
+// ---- hit area ----------------------------------------------------------------
+
+void AlphaImageTracker::deleteHitRegion()
+{
+    if (m_hitRegion)
+        gdi::DeleteObject(m_hitRegion);
+    m_hitRegion = 0;
+}
+
+void AlphaImageTracker::updateHitArea()
+{
+    m_hitBaseX = m_hitBaseY = 0;
+    const AlphaImagePicture &picture = *c.m_picture;
+    if (c.m_runMode && c.isEnabled() && picture.hasImage()
+        && !AlphaImagePicture::isPlaceholderOrEmpty(picture.image().ImageType()) && c.m_hitTest != 0) {
+        deleteHitRegion();
+        const gdi::HRGN rgn = c.m_picture->regionAsDrawn(c.m_hitTest - 1);
+        if (!rgn) {
+            m_hitRect = gdi::RECT{}; // nothing visible: nothing hits
+        } else if (c.m_hitTest == 1) {
+            gdi::GetRgnBox(rgn, m_hitRect);
+            gdi::DeleteObject(rgn);
+        } else {
+            m_hitRegion = rgn;
+        }
+        gdi::RECT box = m_hitRect;
+        if (m_hitRegion)
+            gdi::GetRgnBox(m_hitRegion, box);
+        m_hitBaseX = box.left;
+        m_hitBaseY = box.top;
         return;
-    QWidget *top = window();
+    }
+    deleteHitRegion();
+    m_hitRect = gdi::RECT{0, 0, c.scaleW(), c.scaleH()};
+}
+
+bool AlphaImageTracker::inHitArea(int x, int y) const
+{
+    return m_hitRegion ? gdi::PtInRegion(m_hitRegion, x, y) : gdi::PtInRect(m_hitRect, x, y);
+}
+
+void AlphaImageTracker::offsetHitArea(int x, int y)
+{
+    if (m_hitRegion) {
+        gdi::RECT box;
+        gdi::GetRgnBox(m_hitRegion, box);
+        gdi::OffsetRgn(m_hitRegion, x - (box.left - m_hitBaseX), y - (box.top - m_hitBaseY));
+    } else {
+        const int dx = x - (m_hitRect.left - m_hitBaseX), dy = y - (m_hitRect.top - m_hitBaseY);
+        m_hitRect = gdi::RECT{m_hitRect.left + dx, m_hitRect.top + dy, m_hitRect.right + dx, m_hitRect.bottom + dy};
+    }
+}
+
+// ---- mouse enter and exit ----------------------------------------------------------
+
+void AlphaImageTracker::start()
+{
+    if (!c.m_runMode)
+        return;
+    QWidget *top = c.window();
     QWidget *owner = ownerOf(top);
     if (m_tracking && m_top == top && m_owner == owner)
         return; // already counted on this window
     if (m_tracking)
-        StopTracking();
+        stop();
     m_top = top;
     m_owner = owner;
     m_tracking = true;
@@ -122,14 +191,12 @@ void aicAlphaImage::StartTracking()
     }
 }
 
-void aicAlphaImage::StopTracking()
+void AlphaImageTracker::stop()
 {
-    if (!m_runMode)
+    if (!c.m_runMode)
         return;
-    if (m_tag == QLatin1String("Timer")) {
-        m_trackTimer.stop();
-        m_tag.clear();
-    }
+    if (c.m_tag == QLatin1String("Timer"))
+        stopTimerTag();
     QWidget *owner = m_owner;
     QWidget *top = m_top;
     const bool wasTracking = m_tracking;
@@ -137,7 +204,7 @@ void aicAlphaImage::StopTracking()
     if (!owner)
         return;
     const QByteArray P = m_prefix;
-    if (capture(owner, P) == identityOf(this))
+    if (capture(owner, P) == identityOf(&c))
         setCapture(owner, P, 0);
     if (!wasTracking || !top)
         return;
@@ -167,28 +234,27 @@ void aicAlphaImage::StopTracking()
     top->setProperty(P + "Parent", QVariant());
 }
 
-int aicAlphaImage::HitTestQuery(double X, double Y, int proposed)
+int AlphaImageTracker::hitTestQuery(double X, double Y, int proposed)
 {
     int answer = proposed;
     if (inHitArea(int(std::nearbyint(X)), int(std::nearbyint(Y))))
         answer = 3;
-    if (!m_runMode)
+    if (!c.m_runMode)
         return answer;
-    QWidget *owner = m_owner ? m_owner.data() : ownerOf(window());
+    QWidget *owner = this->owner();
     const QByteArray &P = m_prefix;
-    const qulonglong me = identityOf(this);
-    const qulonglong c = capture(owner, P);
-    if (c == me) {
+    const qulonglong me = identityOf(&c);
+    const qulonglong current = capture(owner, P);
+    if (current == me) {
         if (answer == 0) {
-            m_trackTimer.stop();
-            m_tag.clear();
+            stopTimerTag();
             setCapture(owner, P, 0);
-            emit MouseExit();
+            emit c.MouseExit();
         }
         return answer;
     }
-    if (c != 0) {
-        if (aicAlphaImage *other = controlOf(c))
+    if (current != 0) {
+        if (aicAlphaImage *other = controlOf(current))
             other->ForceMouseExit();
         if (answer != 3) {
             setCapture(owner, P, 0);
@@ -199,89 +265,88 @@ int aicAlphaImage::HitTestQuery(double X, double Y, int proposed)
     }
     // Entering: the calibration ties the cursor to the hit-test coordinates.
     const QPoint cursor = QCursor::pos();
-    const QPoint origin = mapToGlobal(QPoint(0, 0));
+    const QPoint origin = c.mapToGlobal(QPoint(0, 0));
     m_calX = int(std::nearbyint(double(cursor.x() - origin.x()) - X));
     m_calY = int(std::nearbyint(double(cursor.y() - origin.y()) - Y));
     setCapture(owner, P, me);
-    emit MouseEnter();
+    emit c.MouseEnter();
     m_trackTimer.start(100);
-    m_tag = QStringLiteral("Timer");
+    c.m_tag = QStringLiteral("Timer");
     return answer;
 }
 
-void aicAlphaImage::ForceMouseExit()
+void AlphaImageTracker::forceMouseExit()
 {
-    if (m_tag == QLatin1String("Timer")) {
-        m_trackTimer.stop();
-        m_tag.clear();
-    }
-    emit MouseExit();
+    if (c.m_tag == QLatin1String("Timer"))
+        stopTimerTag();
+    emit c.MouseExit();
 }
 
-void aicAlphaImage::TrackingTick()
+void AlphaImageTracker::tick()
 {
     m_trackTimer.stop();
-    QWidget *owner = m_owner ? m_owner.data() : ownerOf(window());
-    if (capture(owner, m_prefix) != identityOf(this)) {
-        m_tag.clear();
+    QWidget *owner = this->owner();
+    if (capture(owner, m_prefix) != identityOf(&c)) {
+        c.m_tag.clear();
         return;
     }
     const QPoint cursor = QCursor::pos();
-    const QPoint p = cursor - mapToGlobal(QPoint(0, 0)) - QPoint(m_calX, m_calY);
-    if (QApplication::widgetAt(cursor) == this && inHitArea(p.x(), p.y())) {
+    const QPoint p = cursor - c.mapToGlobal(QPoint(0, 0)) - QPoint(m_calX, m_calY);
+    if (QApplication::widgetAt(cursor) == &c && inHitArea(p.x(), p.y())) {
         m_trackTimer.start(100);
         return;
     }
     setCapture(owner, m_prefix, 0);
-    m_tag.clear();
-    emit MouseExit();
+    c.m_tag.clear();
+    emit c.MouseExit();
 }
 
-bool aicAlphaImage::isMouseOver() const
+bool AlphaImageTracker::isMouseOver() const
 {
-    if (!isEnabled())
+    if (!c.isEnabled())
         return false;
-    QWidget *owner = m_owner ? m_owner.data() : ownerOf(const_cast<aicAlphaImage *>(this)->window());
-    return capture(owner, m_prefix) == identityOf(this);
+    return capture(owner(), m_prefix) == identityOf(&c);
 }
 
-void aicAlphaImage::stopFade()
+// ---- fades --------------------------------------------------------------------------
+
+void AlphaImageTracker::stopFade()
 {
     m_fadeTimer.stop();
     m_fadeStep = 0;
 }
 
-void aicAlphaImage::FadeInOut(int FinalOpacity, int FadeStepPercent, int FadeDelayInterval)
+void AlphaImageTracker::fadeInOut(int FinalOpacity, int FadeStepPercent, int FadeDelayInterval)
 {
     stopFade();
     FinalOpacity = std::clamp(FinalOpacity, 0, 100);
-    if (FadeStepPercent == 0 || FinalOpacity == m_opacity)
+    if (FadeStepPercent == 0 || FinalOpacity == c.m_opacity)
         return;
     // A step of a whole range or more ends at once; capped, it cannot overflow.
     m_fadeStep = FadeStepPercent < -100 || FadeStepPercent > 100 ? 100 : std::abs(FadeStepPercent);
-    if (FinalOpacity < m_opacity)
+    if (FinalOpacity < c.m_opacity)
         m_fadeStep = -m_fadeStep;
     m_fadeTarget = FinalOpacity;
     m_fadeDelay = std::max(10, FadeDelayInterval);
     m_fadeTimer.setInterval(m_fadeDelay);
-    FadeTick(); // the first step at once
+    fadeTick(); // the first step at once
 }
 
-void aicAlphaImage::FadeTick()
+void AlphaImageTracker::fadeTick()
 {
     m_fadeTimer.stop();
     if (m_fadeStep == 0)
         return;
-    const int o = m_opacity + m_fadeStep;
+    const int o = c.m_opacity + m_fadeStep;
     const bool ended = m_fadeStep < 0 ? m_fadeTarget >= o : o >= m_fadeTarget;
     if (!ended) {
-        setOpacity(o);
+        c.setOpacity(o);
         m_fadeTimer.start(m_fadeDelay);
         return;
     }
     m_fadeStep = 0;
-    setOpacity(m_fadeTarget);
-    emit FadeTerminated(m_opacity);
+    c.setOpacity(m_fadeTarget);
+    emit c.FadeTerminated(c.m_opacity);
 }
 
 } // namespace controls

@@ -4,6 +4,7 @@
 #include "controls/input.h"
 
 #include "controls/fonts.h"
+#include "controls/storedkeys.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -130,52 +131,54 @@ CandyButton::~CandyButton()
 
 // ---- stored properties -----------------------------------------------------
 
-void CandyButton::ReadProperties(const PropertyBag &bag)
+QFont CandyButton::hostFont() const
+{
+    return parentWidget() ? parentWidget()->font() : QApplication::font();
+}
+
+// Every stored key once, in the order a new definition lists them. The first
+// keys are left out at their defaults; the last eight are always written.
+const StoredKeys<CandyButton> &CandyButton::storedKeys()
 {
     using D = Defaults;
+    using K = StoredKey<CandyButton>;
+    constexpr auto Always = K::Save::Always;
+    static const StoredKeys<CandyButton> keys{
+        K::make<storedkind::Flag>(u"Enabled", D::enabled, &QWidget::isEnabled, &QWidget::setEnabled),
+        K::make<storedkind::Font>(u"Font", &CandyButton::hostFont, &QWidget::font,
+                                  [](CandyButton &b, const QFont &f) { b.setFont(f); }),
+        K::member<storedkind::Text>(u"Caption", D::caption(), &CandyButton::m_caption),
+        K::flag(u"IconHighLite", D::iconHighLite, &CandyButton::m_iconHighLite),
+        K::colour(u"IconHighLiteColor", D::iconHighLiteColor, &CandyButton::m_iconHighLiteColor),
+        K::flag(u"CaptionHighLite", D::captionHighLite, &CandyButton::m_captionHighLite),
+        K::colour(u"CaptionHighLiteColor", D::captionHighLiteColor, &CandyButton::m_captionHighLiteColor),
+        K::colour(u"ForeColor", D::foreColor, &CandyButton::m_foreColor),
+        K::make<storedkind::Picture>(
+            u"Picture", QByteArray(), [](const CandyButton &b) { return b.m_pictureBytes; },
+            [](CandyButton &b, const QByteArray &v) {
+                b.m_pictureBytes = v;
+                b.loadPicture();
+            }),
+        K::integer(u"PictureAlignment", D::pictureAlignment, &CandyButton::m_pictureAlignment),
+        K::integer(u"Style", D::style, &CandyButton::m_style),
+        K::flag(u"Checked", D::checked, &CandyButton::m_checked, Always),
+        K::colour(u"ColorButtonHover", D::colorHover, &CandyButton::m_colorHover, Always),
+        K::colour(u"ColorButtonUp", D::colorUp, &CandyButton::m_colorUp, Always),
+        K::colour(u"ColorButtonDown", D::colorDown, &CandyButton::m_colorDown, Always),
+        K::make<storedkind::Int>(
+            u"BorderBrightness", D::borderBrightness, [](const CandyButton &b) { return b.m_borderBrightness; },
+            [](CandyButton &b, const qint32 &v) { b.m_borderBrightness = clampInt(v, -100, 100); }, Always),
+        K::colour(u"ColorBright", D::colorBright, &CandyButton::m_colorBright, Always),
+        K::flag(u"DisplayHand", D::displayHand, &CandyButton::m_displayHand, Always),
+        K::integer(u"ColorScheme", D::colorScheme, &CandyButton::m_colorScheme, Always),
+    };
+    return keys;
+}
+
+void CandyButton::ReadProperties(const PropertyBag &bag)
+{
     m_ready = false;
-    const QFont hostFont = parentWidget() ? parentWidget()->font() : QApplication::font();
-    // Each key on its own: one that cannot be read leaves its value as it was.
-    if (auto v = bag.readFlag(u"Enabled", D::enabled))
-        setEnabled(*v);
-    if (auto v = bag.readFont(u"Font", hostFont))
-        setFont(*v);
-    if (auto v = bag.readText(u"Caption", D::caption()))
-        m_caption = *v;
-    if (auto v = bag.readFlag(u"IconHighLite", D::iconHighLite))
-        m_iconHighLite = *v;
-    if (auto v = bag.readColour(u"IconHighLiteColor", D::iconHighLiteColor))
-        m_iconHighLiteColor = *v;
-    if (auto v = bag.readFlag(u"CaptionHighLite", D::captionHighLite))
-        m_captionHighLite = *v;
-    if (auto v = bag.readColour(u"CaptionHighLiteColor", D::captionHighLiteColor))
-        m_captionHighLiteColor = *v;
-    if (auto v = bag.readColour(u"ForeColor", D::foreColor))
-        m_foreColor = *v;
-    if (auto v = bag.readPicture(u"Picture")) {
-        m_pictureBytes = *v;
-        loadPicture();
-    }
-    if (auto v = bag.readInt(u"PictureAlignment", D::pictureAlignment))
-        m_pictureAlignment = *v;
-    if (auto v = bag.readInt(u"Style", D::style))
-        m_style = *v;
-    if (auto v = bag.readFlag(u"Checked", D::checked))
-        m_checked = *v;
-    if (auto v = bag.readColour(u"ColorButtonHover", D::colorHover))
-        m_colorHover = *v;
-    if (auto v = bag.readColour(u"ColorButtonUp", D::colorUp))
-        m_colorUp = *v;
-    if (auto v = bag.readColour(u"ColorButtonDown", D::colorDown))
-        m_colorDown = *v;
-    if (auto v = bag.readInt(u"BorderBrightness", D::borderBrightness))
-        m_borderBrightness = clampInt(*v, -100, 100);
-    if (auto v = bag.readColour(u"ColorBright", D::colorBright))
-        m_colorBright = *v;
-    if (auto v = bag.readFlag(u"DisplayHand", D::displayHand))
-        m_displayHand = *v;
-    if (auto v = bag.readInt(u"ColorScheme", D::colorScheme))
-        m_colorScheme = *v;
+    storedKeys().read(*this, bag);
     setAccessibleName(gdi::stripPrefix(m_caption));
     setCursor(m_displayHand ? Qt::PointingHandCursor : Qt::ArrowCursor);
     startHooks();
@@ -184,31 +187,7 @@ void CandyButton::ReadProperties(const PropertyBag &bag)
     DrawButton(StateUp);
 }
 
-void CandyButton::WriteProperties(PropertyBag &bag) const
-{
-    using D = Defaults;
-    const QFont hostFont = parentWidget() ? parentWidget()->font() : QApplication::font();
-    // The first keys are left out at their defaults; the last eight are always written.
-    bag.writeFlag(QStringLiteral("Enabled"), isEnabled(), D::enabled);
-    bag.writeFont(QStringLiteral("Font"), font(), hostFont);
-    bag.writeText(QStringLiteral("Caption"), m_caption, D::caption());
-    bag.writeFlag(QStringLiteral("IconHighLite"), m_iconHighLite, D::iconHighLite);
-    bag.writeColour(QStringLiteral("IconHighLiteColor"), m_iconHighLiteColor, D::iconHighLiteColor);
-    bag.writeFlag(QStringLiteral("CaptionHighLite"), m_captionHighLite, D::captionHighLite);
-    bag.writeColour(QStringLiteral("CaptionHighLiteColor"), m_captionHighLiteColor, D::captionHighLiteColor);
-    bag.writeColour(QStringLiteral("ForeColor"), m_foreColor, D::foreColor);
-    bag.writePicture(QStringLiteral("Picture"), m_pictureBytes);
-    bag.writeInt(QStringLiteral("PictureAlignment"), m_pictureAlignment, D::pictureAlignment);
-    bag.writeInt(QStringLiteral("Style"), m_style, D::style);
-    bag.write(QStringLiteral("Checked"), PropertyValue::flag(m_checked));
-    bag.write(QStringLiteral("ColorButtonHover"), PropertyValue::colour(m_colorHover));
-    bag.write(QStringLiteral("ColorButtonUp"), PropertyValue::colour(m_colorUp));
-    bag.write(QStringLiteral("ColorButtonDown"), PropertyValue::colour(m_colorDown));
-    bag.write(QStringLiteral("BorderBrightness"), PropertyValue::integer(m_borderBrightness));
-    bag.write(QStringLiteral("ColorBright"), PropertyValue::colour(m_colorBright));
-    bag.write(QStringLiteral("DisplayHand"), PropertyValue::flag(m_displayHand));
-    bag.write(QStringLiteral("ColorScheme"), PropertyValue::integer(m_colorScheme));
-}
+void CandyButton::WriteProperties(PropertyBag &bag) const { storedKeys().write(*this, bag); }
 
 // ---- property setters --------------------------------------------------------
 

@@ -22,6 +22,9 @@
 
 namespace controls {
 
+template <class C>
+class StoredKeys;
+
 class CandyButton : public QWidget, public HookOwner {
     Q_OBJECT
 public:
@@ -134,6 +137,8 @@ protected:
     void focusOutEvent(QFocusEvent *e) override;
 
 private:
+    static const StoredKeys<CandyButton> &storedKeys();
+    QFont hostFont() const;
     void ApplyShape();
     void startHooks();
     void handleMouseDown(int button, int shift, int x, int y);

@@ -4,6 +4,7 @@
 #include "controls/input.h"
 
 #include "controls/fonts.h"
+#include "controls/storedkeys.h"
 #include "platform/gdi/gdi.h"
 
 #include <QApplication>
@@ -169,67 +170,51 @@ QFont Caption::ambientFont() const
     return parentWidget() ? parentWidget()->font() : QApplication::font();
 }
 
+// Every stored key once, in the order a new definition lists them.
+const StoredKeys<Caption> &Caption::storedKeys()
+{
+    using D = Defaults;
+    using K = StoredKey<Caption>;
+    static const StoredKeys<Caption> keys{
+        K::member<storedkind::Text>(u"Caption", D::caption(), &Caption::m_caption),
+        K::integer(u"Borders", D::borders, &Caption::m_borders),
+        K::flag(u"Transparent", D::transparent, &Caption::m_transparent),
+        K::flag(u"AutoSize", D::autoSize, &Caption::m_autoSize),
+        K::make<storedkind::Font>(u"Font", &Caption::ambientFont, &QWidget::font,
+                                  [](Caption &c, const QFont &f) { c.setFont(f); }),
+        K::colour(u"BackColor", D::backColor, &Caption::m_backColor),
+        K::colour(u"CaptionINColor", D::inColor, &Caption::m_inColor),
+        K::colour(u"CaptionOUTColor", D::outColor, &Caption::m_outColor),
+        K::flag(u"CaptionTransparent", D::captionTransparent, &Caption::m_captionTransparent),
+        K::flag(u"CaptionOutlined", D::outlined, &Caption::m_outlined),
+        K::flag(u"DisplayVertikal", D::vertical, &Caption::m_vertical),
+        K::integer(u"DisplayType", D::displayType, &Caption::m_displayType),
+        K::member<storedkind::Picture>(u"MouseIcon", QByteArray(), &Caption::m_mouseIcon),
+        K::integer(u"MousePointer", D::mousePointer, &Caption::m_mousePointer),
+        K::colour(u"CaptionGradientStart", D::gradStart, &Caption::m_gradStart),
+        K::colour(u"CaptionGradientEnds", D::gradEnds, &Caption::m_gradEnds),
+        K::flag(u"CaptionGradientchangeColor", D::gradSwap, &Caption::m_gradSwap),
+        K::integer(u"CaptionGradientTyp", D::gradType, &Caption::m_gradType),
+        K::make<storedkind::Flag>(u"Enabled", D::enabled, &Caption::enabledProperty, &QWidget::setEnabled),
+        K::integer(u"CaptionAligmend", D::align, &Caption::m_align),
+        K::flag(u"CaptionShadowed", D::shadowed, &Caption::m_shadowed),
+        K::member<storedkind::Picture>(u"CaptionPicture", QByteArray(), &Caption::m_picture),
+    };
+    return keys;
+}
+
 void Caption::readProperties(const PropertyBag &bag)
 {
     m_iconIm->setPicture({});
-    const QFont ambient = ambientFont();
-    using D = Defaults;
-    // Each key on its own: one that cannot be read leaves its value as it was.
-    QFont f = font();
-    bool enabled = enabledProperty();
-    if (auto v = bag.readText(u"Caption", D::caption()))
-        m_caption = *v;
-    if (auto v = bag.readInt(u"Borders", D::borders))
-        m_borders = *v;
-    if (auto v = bag.readFlag(u"Transparent", D::transparent))
-        m_transparent = *v;
-    if (auto v = bag.readFlag(u"AutoSize", D::autoSize))
-        m_autoSize = *v;
-    if (auto v = bag.readFont(u"Font", ambient))
-        f = *v;
-    if (auto v = bag.readColour(u"BackColor", D::backColor))
-        m_backColor = *v;
-    if (auto v = bag.readColour(u"CaptionINColor", D::inColor))
-        m_inColor = *v;
-    if (auto v = bag.readColour(u"CaptionOUTColor", D::outColor))
-        m_outColor = *v;
-    if (auto v = bag.readFlag(u"CaptionTransparent", D::captionTransparent))
-        m_captionTransparent = *v;
-    if (auto v = bag.readFlag(u"CaptionOutlined", D::outlined))
-        m_outlined = *v;
-    if (auto v = bag.readFlag(u"DisplayVertikal", D::vertical))
-        m_vertical = *v;
-    if (auto v = bag.readInt(u"DisplayType", D::displayType))
-        m_displayType = *v;
-    if (auto v = bag.readPicture(u"MouseIcon"))
-        m_mouseIcon = *v;
-    if (auto v = bag.readInt(u"MousePointer", D::mousePointer))
-        m_mousePointer = *v;
-    if (auto v = bag.readColour(u"CaptionGradientStart", D::gradStart))
-        m_gradStart = *v;
-    if (auto v = bag.readColour(u"CaptionGradientEnds", D::gradEnds))
-        m_gradEnds = *v;
-    if (auto v = bag.readFlag(u"CaptionGradientchangeColor", D::gradSwap))
-        m_gradSwap = *v;
-    if (auto v = bag.readInt(u"CaptionGradientTyp", D::gradType))
-        m_gradType = *v;
-    if (auto v = bag.readFlag(u"Enabled", D::enabled))
-        enabled = *v;
-    if (auto v = bag.readInt(u"CaptionAligmend", D::align))
-        m_align = *v;
-    if (auto v = bag.readFlag(u"CaptionShadowed", D::shadowed))
-        m_shadowed = *v;
-    if (auto v = bag.readPicture(u"CaptionPicture"))
-        m_picture = *v;
-
     // Applying the font and the enabled state raises change events; the
     // fitting flag keeps them from fitting and drawing half-loaded state.
     m_fitting = true;
-    if (f == ambient)
+    storedKeys().read(*this, bag);
+    const QFont f = font();
+    if (f == ambientFont())
         setFont(QFont()); // follow the host
     else
         setFont(f);
-    setEnabled(enabled);
     m_fitting = false;
     m_foreColor = m_inColor;
     m_allowance = m_outlined ? 30 : 0;
@@ -240,32 +225,7 @@ void Caption::readProperties(const PropertyBag &bag)
     redraw();
 }
 
-void Caption::writeProperties(PropertyBag &bag) const
-{
-    using D = Defaults;
-    bag.writeText(QStringLiteral("Caption"), m_caption, D::caption());
-    bag.writeInt(QStringLiteral("Borders"), m_borders, D::borders);
-    bag.writeFlag(QStringLiteral("Transparent"), m_transparent, D::transparent);
-    bag.writeFlag(QStringLiteral("AutoSize"), m_autoSize, D::autoSize);
-    bag.writeFont(QStringLiteral("Font"), font(), ambientFont());
-    bag.writeColour(QStringLiteral("BackColor"), m_backColor, D::backColor);
-    bag.writeColour(QStringLiteral("CaptionINColor"), m_inColor, D::inColor);
-    bag.writeColour(QStringLiteral("CaptionOUTColor"), m_outColor, D::outColor);
-    bag.writeFlag(QStringLiteral("CaptionTransparent"), m_captionTransparent, D::captionTransparent);
-    bag.writeFlag(QStringLiteral("CaptionOutlined"), m_outlined, D::outlined);
-    bag.writeFlag(QStringLiteral("DisplayVertikal"), m_vertical, D::vertical);
-    bag.writeInt(QStringLiteral("DisplayType"), m_displayType, D::displayType);
-    bag.writePicture(QStringLiteral("MouseIcon"), m_mouseIcon);
-    bag.writeInt(QStringLiteral("MousePointer"), m_mousePointer, D::mousePointer);
-    bag.writeColour(QStringLiteral("CaptionGradientStart"), m_gradStart, D::gradStart);
-    bag.writeColour(QStringLiteral("CaptionGradientEnds"), m_gradEnds, D::gradEnds);
-    bag.writeFlag(QStringLiteral("CaptionGradientchangeColor"), m_gradSwap, D::gradSwap);
-    bag.writeInt(QStringLiteral("CaptionGradientTyp"), m_gradType, D::gradType);
-    bag.writeFlag(QStringLiteral("Enabled"), enabledProperty(), D::enabled);
-    bag.writeInt(QStringLiteral("CaptionAligmend"), m_align, D::align);
-    bag.writeFlag(QStringLiteral("CaptionShadowed"), m_shadowed, D::shadowed);
-    bag.writePicture(QStringLiteral("CaptionPicture"), m_picture);
-}
+void Caption::writeProperties(PropertyBag &bag) const { storedKeys().write(*this, bag); }
 
 // ---- setters -----------------------------------------------------------
 

@@ -21,6 +21,9 @@ namespace controls {
 
 class CaptionPictureElement;
 
+template <class C>
+class StoredKeys;
+
 class Caption : public QWidget {
     Q_OBJECT
 public:
@@ -121,6 +124,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *) override;
 
 private:
+    static const StoredKeys<Caption> &storedKeys();
     friend class CaptionPictureElement;
     void init(const QString &name);
     void changed(const char *key);

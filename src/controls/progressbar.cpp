@@ -4,6 +4,7 @@
 #include "controls/input.h"
 
 #include "controls/fonts.h"
+#include "controls/storedkeys.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -74,66 +75,53 @@ QFont ProgressBar::ambientFont() const
     return parentWidget() ? parentWidget()->font() : QApplication::font();
 }
 
-void ProgressBar::readProperties(const PropertyBag &bag)
+// Every stored key once, in the order a new definition lists them. Reading
+// goes through the setters in this order too: Max before Min and Value, so
+// that the clamping keeps the stored values.
+const StoredKeys<ProgressBar> &ProgressBar::storedKeys()
 {
     using D = Defaults;
-    // Max before Min and Value, so that the clamping keeps the stored values.
-    if (auto v = bag.readInt(u"Max", D::max))
-        setMax(*v);
-    if (auto v = bag.readInt(u"Min", D::min))
-        setMin(*v);
-    if (auto v = bag.readInt(u"Value", D::value))
-        setValue(*v);
-    if (auto v = bag.readInt(u"RoundedValue", D::roundedValue))
-        setRoundedValue(*v);
-    if (auto v = bag.readFlag(u"Enabled", D::enabled))
-        setEnabled(*v);
-    if (auto v = bag.readInt(u"Theme", D::theme))
-        setTheme(*v);
-    if (auto v = bag.readInt(u"TextStyle", D::textStyle))
-        setTextStyle(*v);
-    if (auto v = bag.readInt(u"Orientations", D::orientation))
-        setOrientations(*v);
-    if (auto v = bag.readText(u"Text", objectName()))
-        setText(*v);
-    if (auto v = bag.readColour(u"TextEffectColor", D::effectColour))
-        setTextEffectColor(*v);
-    if (auto v = bag.readInt(u"TextEffect", D::textEffect))
-        setTextEffect(*v);
-    if (auto v = bag.readInt(u"TextAlignment", D::textAlignment))
-        setTextAlignment(*v);
-    if (auto v = bag.readFont(u"TextFont", ambientFont()))
-        setTextFont(*v);
-    if (auto v = bag.readColour(u"TextForeColor", D::foreColour))
-        setTextForeColor(*v);
-    if (auto v = bag.readColour(u"PBSCustomeColor2", D::custom))
-        setPBSCustomeColor2(*v);
-    if (auto v = bag.readColour(u"PBSCustomeColor1", D::custom))
-        setPBSCustomeColor1(*v);
+    using K = StoredKey<ProgressBar>;
+    using Int = storedkind::Int;
+    using Colour = storedkind::Colour;
+    const auto integer = [](const char16_t *name, qint32 def, int ProgressBar::*m, void (ProgressBar::*set)(int)) {
+        return K::make<Int>(
+            name, def, [m](const ProgressBar &p) { return p.*m; }, [set](ProgressBar &p, const qint32 &v) { (p.*set)(v); });
+    };
+    const auto colour = [](const char16_t *name, ColourRef def, ColourRef ProgressBar::*m,
+                           void (ProgressBar::*set)(ColourRef)) {
+        return K::make<Colour>(
+            name, def, [m](const ProgressBar &p) { return p.*m; }, [set](ProgressBar &p, const ColourRef &v) { (p.*set)(v); });
+    };
+    static const StoredKeys<ProgressBar> keys{
+        integer(u"Orientations", D::orientation, &ProgressBar::m_orientation, &ProgressBar::setOrientations),
+        integer(u"Max", D::max, &ProgressBar::m_max, &ProgressBar::setMax),
+        integer(u"Min", D::min, &ProgressBar::m_min, &ProgressBar::setMin),
+        integer(u"Value", D::value, &ProgressBar::m_value, &ProgressBar::setValue),
+        integer(u"RoundedValue", D::roundedValue, &ProgressBar::m_rounded, &ProgressBar::setRoundedValue),
+        K::make<storedkind::Flag>(u"Enabled", D::enabled, &ProgressBar::enabledProperty, &QWidget::setEnabled),
+        integer(u"Theme", D::theme, &ProgressBar::m_theme, &ProgressBar::setTheme),
+        integer(u"TextStyle", D::textStyle, &ProgressBar::m_textStyle, &ProgressBar::setTextStyle),
+        K::make<storedkind::Font>(u"TextFont", &ProgressBar::ambientFont,
+                                  [](const ProgressBar &p) { return p.m_textFont; }, &ProgressBar::setTextFont),
+        colour(u"TextForeColor", D::foreColour, &ProgressBar::m_foreColour, &ProgressBar::setTextForeColor),
+        integer(u"TextAlignment", D::textAlignment, &ProgressBar::m_textAlignment, &ProgressBar::setTextAlignment),
+        // A missing text reads as the instance name, but only the empty text
+        // is left out: an empty text comes back as the instance name.
+        K::makeWithSaveDefault<storedkind::Text>(
+            u"Text", [](const ProgressBar &p) { return p.objectName(); }, QString(),
+            [](const ProgressBar &p) { return p.m_text; }, &ProgressBar::setText),
+        colour(u"TextEffectColor", D::effectColour, &ProgressBar::m_effectColour, &ProgressBar::setTextEffectColor),
+        integer(u"TextEffect", D::textEffect, &ProgressBar::m_textEffect, &ProgressBar::setTextEffect),
+        colour(u"PBSCustomeColor2", D::custom, &ProgressBar::m_custom2, &ProgressBar::setPBSCustomeColor2),
+        colour(u"PBSCustomeColor1", D::custom, &ProgressBar::m_custom1, &ProgressBar::setPBSCustomeColor1),
+    };
+    return keys;
 }
 
-void ProgressBar::writeProperties(PropertyBag &bag) const
-{
-    using D = Defaults;
-    bag.writeInt(QStringLiteral("Orientations"), m_orientation, D::orientation);
-    bag.writeInt(QStringLiteral("Max"), m_max, D::max);
-    bag.writeInt(QStringLiteral("Min"), m_min, D::min);
-    bag.writeInt(QStringLiteral("Value"), m_value, D::value);
-    bag.writeInt(QStringLiteral("RoundedValue"), m_rounded, D::roundedValue);
-    bag.writeFlag(QStringLiteral("Enabled"), enabledProperty(), D::enabled);
-    bag.writeInt(QStringLiteral("Theme"), m_theme, D::theme);
-    bag.writeInt(QStringLiteral("TextStyle"), m_textStyle, D::textStyle);
-    bag.writeFont(QStringLiteral("TextFont"), m_textFont, ambientFont());
-    bag.writeColour(QStringLiteral("TextForeColor"), m_foreColour, D::foreColour);
-    bag.writeInt(QStringLiteral("TextAlignment"), m_textAlignment, D::textAlignment);
-    // The save default is the empty text while the load default is the
-    // instance name: an empty text comes back as the instance name.
-    bag.writeText(QStringLiteral("Text"), m_text, QString());
-    bag.writeColour(QStringLiteral("TextEffectColor"), m_effectColour, D::effectColour);
-    bag.writeInt(QStringLiteral("TextEffect"), m_textEffect, D::textEffect);
-    bag.writeColour(QStringLiteral("PBSCustomeColor2"), m_custom2, D::custom);
-    bag.writeColour(QStringLiteral("PBSCustomeColor1"), m_custom1, D::custom);
-}
+void ProgressBar::readProperties(const PropertyBag &bag) { storedKeys().read(*this, bag); }
+
+void ProgressBar::writeProperties(PropertyBag &bag) const { storedKeys().write(*this, bag); }
 
 // ---- setters -----------------------------------------------------------
 

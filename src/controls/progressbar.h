@@ -21,6 +21,9 @@
 
 namespace controls {
 
+template <class C>
+class StoredKeys;
+
 class ProgressBar : public QWidget {
     Q_OBJECT
 public:
@@ -112,6 +115,7 @@ protected:
     void changeEvent(QEvent *) override;
 
 private:
+    static const StoredKeys<ProgressBar> &storedKeys();
     void init(const QString &name);
     void changed(const char *key);
     void SetThemePalette();

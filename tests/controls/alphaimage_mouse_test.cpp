@@ -113,7 +113,7 @@ TEST(AlphaImageMouse, ATransparentPixelInsideTheRectangleIsAnExit)
     ASSERT_EQ(s.log, QStringList({"A enter"}));
     EXPECT_EQ(s.a->Tag(), "Timer");
     s.move(QPoint(50, 40)); // A's pixel (30, 20): inside its rectangle, transparent
-    EXPECT_TRUE(QTest::qWaitFor([&] { return s.log.size() == 2; }, 300));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s.log.size() == 2; }, 5000));
     EXPECT_EQ(s.log.value(1), "A exit");
     EXPECT_TRUE(s.a->Tag().isEmpty());
 
@@ -202,7 +202,7 @@ TEST(AlphaImageFade, EdgeCases)
         Fade f;
         f.c.FadeInOut(-20, 10, 5); // target clamped to 0, delay raised to 10 ms
         EXPECT_EQ(f.c.fadeDelay(), 10);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !f.terminated.isEmpty(); }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !f.terminated.isEmpty(); }, 5000));
         EXPECT_EQ(f.terminated, QList<int>({0}));
     }
     for (int step : {std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), 250}) {

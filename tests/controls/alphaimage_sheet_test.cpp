@@ -1,10 +1,10 @@
 // Renders a contact sheet of the program's icon in alpha image controls over a
-// patterned background into the build folder (contact-sheets/alphaimage.png)
-// for a visual check.
+// patterned background and compares it with the expected sheet
+// (golden/alphaimage.png).
 #include "controls/alphaimage.h"
 #include "alphaimage_fixtures.h"
+#include "support/golden_image.h"
 
-#include <QDir>
 #include <QFile>
 #include <QPainter>
 #include <QTest>
@@ -111,8 +111,5 @@ TEST(AlphaImageSheet, RendersContactSheet)
     host.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
     const QImage sheet = host.grab().toImage();
-    const QString dir = QStringLiteral(SORIMBA_BINARY_DIR "/contact-sheets");
-    QDir().mkpath(dir);
-    ASSERT_TRUE(sheet.save(dir + QStringLiteral("/alphaimage.png")));
-    sheet.scaled(sheet.size() * 2).save(dir + QStringLiteral("/alphaimage-2x.png")); // for a closer look
+    EXPECT_TRUE(testsupport::matchesGolden(sheet, "controls/golden/alphaimage.png"));
 }

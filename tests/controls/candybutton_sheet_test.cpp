@@ -1,10 +1,9 @@
-// Renders every style in every state into one contact sheet under the build
-// folder, for a person to look at; the test itself only checks that each face
-// was drawn at the control's size.
+// Renders every style in every state into one contact sheet and compares it
+// with the expected sheet (golden/candybutton_sheet.png).
 #include "controls/candybutton.h"
 #include "controls/fonts.h"
+#include "support/golden_image.h"
 
-#include <QDir>
 #include <QPainter>
 #include <gtest/gtest.h>
 
@@ -83,6 +82,5 @@ TEST(CandyButtonSheet, RendersEveryStyleInEveryState)
         drawRow(styles + 1, "7 \"...\"", b);
     }
     p.end();
-    const QString out = QString::fromUtf8(SORIMBA_BINARY_DIR) + "/candybutton_sheet.png";
-    EXPECT_TRUE(sheet.save(out)) << out.toStdString();
+    EXPECT_TRUE(testsupport::matchesGolden(sheet, "controls/golden/candybutton_sheet.png"));
 }

@@ -1,9 +1,9 @@
-// Renders a contact sheet of caption labels over a skin-like background into
-// the build folder (contact-sheets/captions.png) for a visual check.
+// Renders a contact sheet of caption labels over a skin-like background and
+// compares it with the expected sheet (golden/captions.png).
 #include "controls/caption.h"
 #include "controls/fonts.h"
+#include "support/golden_image.h"
 
-#include <QDir>
 #include <QLinearGradient>
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -102,8 +102,5 @@ TEST(CaptionSheet, RendersContactSheet)
 
     host.show();
     const QImage shot = host.grab().toImage();
-    const QString dir = QStringLiteral(SORIMBA_BINARY_DIR) + QStringLiteral("/contact-sheets");
-    QDir().mkpath(dir);
-    ASSERT_TRUE(shot.save(dir + QStringLiteral("/captions.png")));
-    ASSERT_TRUE(shot.scaled(shot.size() * 2).save(dir + QStringLiteral("/captions-2x.png")));
+    EXPECT_TRUE(testsupport::matchesGolden(shot, "controls/golden/captions.png"));
 }

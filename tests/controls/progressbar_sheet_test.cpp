@@ -1,9 +1,10 @@
 // Renders a contact sheet of the ten themes at a few values, plus the
-// download window's bar, into the build folder (contact-sheets/progressbars.png).
+// download window's bar, and compares it with the expected sheet
+// (golden/progressbars.png).
 #include "controls/fonts.h"
 #include "controls/progressbar.h"
+#include "support/golden_image.h"
 
-#include <QDir>
 #include <QPainter>
 #include <gtest/gtest.h>
 
@@ -76,8 +77,5 @@ TEST(ProgressBarSheet, RendersTenThemesAtFewValues)
 
     host.show();
     const QImage shot = host.grab().toImage();
-    const QString dir = QStringLiteral(SORIMBA_BINARY_DIR) + QStringLiteral("/contact-sheets");
-    QDir().mkpath(dir);
-    ASSERT_TRUE(shot.save(dir + QStringLiteral("/progressbars.png")));
-    ASSERT_TRUE(shot.scaled(shot.size() * 2).save(dir + QStringLiteral("/progressbars-2x.png")));
+    EXPECT_TRUE(testsupport::matchesGolden(shot, "controls/golden/progressbars.png"));
 }

@@ -1,10 +1,10 @@
 // A contact sheet of one sample image (with transparency) under every drawing
-// operation and effect, written as PNG under the build folder for a person to
-// look at: render_contact_sheet.png. Each cell has a checkerboard behind it so
+// operation and effect, compared with the expected sheet
+// (golden/render_contact_sheet.png). Each cell has a checkerboard behind it so
 // that transparency shows, and a label under it.
 #include "surface_fixture.h"
+#include "support/golden_image.h"
 
-#include <QDir>
 #include <QFont>
 #include <QImage>
 #include <gtest/gtest.h>
@@ -178,6 +178,5 @@ TEST(ContactSheet, EveryOperationOnOneSample)
     for (int y = 0; y < sheet.Height(); ++y)
         std::memcpy(out.scanLine(y), sheet.BitsPointer() + std::size_t(sheet.Height() - 1 - y) * sheet.scanWidth(),
                     std::size_t(sheet.scanWidth()));
-    const QString path = QDir(QString::fromUtf8(SORIMBA_BINARY_DIR)).filePath("render_contact_sheet.png");
-    ASSERT_TRUE(out.save(path)) << path.toStdString();
+    EXPECT_TRUE(testsupport::matchesGolden(out, "imaging/golden/render_contact_sheet.png"));
 }

@@ -12,6 +12,8 @@
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 
@@ -104,12 +106,14 @@ TEST(DefinitionFiles, OnlyRegularFilesWithinTheLimitAreRead)
     const QString fifo = files.path("pipe");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     // A reader that waits for the pipe's writer would wait for ever: this
-    // writer comes after 3 s, so that such a wait ends and shows as slow.
-    std::atomic<bool> done = false;
+    // writer comes after 3 s at most, so that such a wait ends and shows as
+    // slow; when the cases are done first it leaves at once.
+    std::mutex m;
+    std::condition_variable finished;
+    bool done = false;
     std::thread rescue([&] {
-        for (int i = 0; i < 30 && !done; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (!done) {
+        std::unique_lock lock(m);
+        if (!finished.wait_for(lock, std::chrono::seconds(3), [&] { return done; })) {
             const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
             if (fd >= 0)
                 ::close(fd);
@@ -141,7 +145,11 @@ TEST(DefinitionFiles, OnlyRegularFilesWithinTheLimitAreRead)
         EXPECT_FALSE(WindowDefinition::load(c.definition, &why)) << c.definition.toStdString();
         EXPECT_TRUE(why.contains(QLatin1String(c.reason))) << c.definition.toStdString() << ": " << why.toStdString();
     }
-    done = true;
+    {
+        std::lock_guard lock(m);
+        done = true;
+    }
+    finished.notify_all();
     rescue.join();
 
     // A file at the limit, and a resource, are read.

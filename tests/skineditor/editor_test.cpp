@@ -12,7 +12,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMessageBox>
-#include <QTimer>
+#include <QTest>
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
@@ -319,8 +319,13 @@ TEST(SkinEditor, UnappliedChangesAreNotLostSilently)
                 EXPECT_EQ(w->isVisible(), !moved);
             } else {
                 moved = w->selectControl("aicAlphaImage2");
-                QCoreApplication::processEvents(); // the selection is put back after a press
-                EXPECT_EQ(w->editedControlName(), moved ? "aicAlphaImage2" : "aicAlphaImage1");
+                const QString edited = moved ? "aicAlphaImage2" : "aicAlphaImage1";
+                EXPECT_EQ(w->editedControlName(), edited);
+                // After a press the list's selection is put back on a later turn of the event loop.
+                EXPECT_TRUE(QTest::qWaitFor([&] {
+                    QListWidgetItem *item = w->controlList()->currentItem();
+                    return item && w->controlNameAt(w->controlList()->row(item)) == edited;
+                }, 5000));
                 QListWidgetItem *current = w->controlList()->currentItem();
                 ASSERT_TRUE(current);
                 EXPECT_EQ(w->controlNameAt(w->controlList()->row(current)), w->editedControlName());
@@ -377,6 +382,33 @@ TEST(SkinEditor, ApplyingFromTheQuestionThatFailsStays)
     EXPECT_FALSE(w->hasUnappliedChanges());
 }
 
+namespace {
+
+// Hands each message box to the answer when it is shown: the answer runs
+// queued, inside the box's own event loop, once the box is on screen.
+class ShownBoxAnswer : public QObject {
+public:
+    explicit ShownBoxAnswer(std::function<void(QMessageBox *)> answer) : m_answer(std::move(answer))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if (e->type() == QEvent::Show)
+            if (auto *box = qobject_cast<QMessageBox *>(watched))
+                QMetaObject::invokeMethod(
+                    this, [this, box = QPointer<QMessageBox>(box)] { if (box) m_answer(box); }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    std::function<void(QMessageBox *)> m_answer;
+};
+
+} // namespace
+
 // The real box: its buttons read 적용, 버리기, 취소 and each answers as named.
 TEST(SkinEditor, TheQuestionBoxNamesItsButtons)
 {
@@ -387,11 +419,8 @@ TEST(SkinEditor, TheQuestionBoxNamesItsButtons)
     w->page()->Command1_Click();
     platform::Dialogs::setShowWithoutScreen(true);
     QStringList buttons;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box)
-            return;
+    // Answered once the box is shown, from within its own event loop.
+    ShownBoxAnswer answer([&](QMessageBox *box) {
         for (QAbstractButton *b : box->buttons())
             buttons << b->text();
         const QString dir = QStringLiteral(SORIMBA_BINARY_DIR "/screenshots");
@@ -399,9 +428,7 @@ TEST(SkinEditor, TheQuestionBoxNamesItsButtons)
         box->grab().save(dir + "/skin-editor-unapplied-question.png");
         box->button(QMessageBox::No)->click(); // 버리기
     });
-    poll.start(20);
     const bool moved = w->selectControl("aicAlphaImage2");
-    poll.stop();
     platform::Dialogs::setShowWithoutScreen(false);
     buttons.sort();
     EXPECT_EQ(buttons, (QStringList{QStringLiteral("버리기"), QStringLiteral("적용"), QStringLiteral("취소")}));

@@ -14,6 +14,6 @@ if [ "${SORIMBA_SKIP_SANITIZERS:-0}" != 1 ]; then
   san="$root/build-asan"
   cmake -S "$root" -B "$san" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORIMBA_SANITIZE=ON >/dev/null
   cmake --build "$san" -j"$(nproc)" --target all_tests
-  (cd "$san" && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+  (cd "$san" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
      ctest --output-on-failure -j2 --timeout 600)
 fi

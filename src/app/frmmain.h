@@ -13,6 +13,7 @@
 #include "app/panelslide.h"
 #include "app/searchload.h"
 #include "controls/skin.h"
+#include "platform/limits.h"
 #include "platform/pagehost/pagehost.h"
 #include "platform/transfer/pagefetch.h"
 #include "sources/pagesongsload.h"
@@ -105,11 +106,11 @@ public:
     qint16 ResultCount = 0;
     QStringList ResultURLs;
 
-    // Bounds on repeated loads of a page that never looks complete.
-    static constexpr int kChartAttempts = 5;
-    static constexpr int kSearchAttempts = 3;
-    // Bound on the whole chart load, every attempt included.
-    static constexpr int kChartBudgetMs = 30000;
+    // Bounds on repeated loads of a page that never looks complete, and on
+    // the whole chart load, every attempt included.
+    static constexpr int kChartAttempts = limits::kChartAttempts;
+    static constexpr int kSearchAttempts = limits::kSearchAttempts;
+    static constexpr int kChartBudgetMs = limits::kChartBudgetMs;
     void setChartBudgetMs(int ms) { m_chartBudgetMs = ms; }
 
 signals:

@@ -1,7 +1,8 @@
 #pragma once
 // The program's limits, in one place: how large an image may be, how far a
-// request may be redirected and how large a page may grow, and the one name
-// every request gives of the program.
+// request may be redirected, how large a page may grow, how long the program
+// waits for what comes from outside and how often it asks again, and the one
+// name every request gives of the program.
 #include <atomic>
 #include <cstdint>
 
@@ -64,6 +65,23 @@ inline constexpr int kMaxShownWordChars = 64;
 // An element's visible text as the program reads it (a chart row, a search
 // result's title): a list row of a million letters takes seconds to paint.
 inline constexpr int kMaxElementTextChars = 1000;
+
+// Waits. A request (a page, a file's head or its next bytes, the player's
+// stream) that brings nothing for this long fails.
+inline constexpr int kRequestTimeoutMs = 30000;
+// Building a page's document once it arrived (on a worker thread); a page
+// that takes longer is a failed load.
+inline constexpr int kPageBuildLimitMs = 10000;
+
+// Repeated loads. A chart page that lists too few rows is asked for again, at
+// most this often and within one budget for every attempt; a result page
+// whose announced range disagrees with its rows, at most kSearchAttempts times.
+inline constexpr int kChartAttempts = 5;
+inline constexpr int kChartBudgetMs = 30000;
+inline constexpr int kSearchAttempts = 3;
+
+// The most songs one page lists.
+inline constexpr int kMaxPageSongs = 200;
 
 // What every request (pages, files, the player's stream) calls the program.
 inline constexpr const char kUserAgent[] = "Mozilla/5.0 (compatible; Sorimba 2)";

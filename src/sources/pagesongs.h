@@ -8,6 +8,8 @@
 //   4. <meta property="og:audio">, "og:audio:url" and "og:audio:secure_url".
 // Addresses are resolved against <base href> or the page's own address; only
 // http and https ones are kept (no javascript:, data:, file: ...).
+#include "platform/limits.h"
+
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QString>
@@ -18,7 +20,7 @@
 namespace sources {
 
 // The most songs one page lists.
-constexpr int kMaxPageSongs = 200;
+constexpr int kMaxPageSongs = limits::kMaxPageSongs;
 
 struct PageSongs {
     QString title;     // the page's <title>, white space collapsed; may be empty

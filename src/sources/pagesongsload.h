@@ -70,7 +70,7 @@ private:
     AnswerKind m_kind = AnswerKind::Page;
     bool m_running = false;
     quint64 m_generation = 0; // tells a queued report that its load was stopped
-    int m_buildLimitMs = 10000;
+    int m_buildLimitMs = limits::kPageBuildLimitMs;
 };
 
 } // namespace sources

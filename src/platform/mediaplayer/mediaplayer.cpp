@@ -64,7 +64,7 @@ MediaPlayer::MediaPlayer(QObject *parent) : QObject(parent)
     mpv_set_option_string(m_mpv, "load-scripts", "no");
     mpv_set_option_string(m_mpv, "input-default-bindings", "no");
     mpv_set_option_string(m_mpv, "user-agent", limits::kUserAgent);
-    mpv_set_option_string(m_mpv, "network-timeout", "30");
+    mpv_set_option_string(m_mpv, "network-timeout", QByteArray::number(limits::kRequestTimeoutMs / 1000.0).constData());
     mpv_set_option_string(m_mpv, "idle", "yes");
     mpv_set_option_string(m_mpv, "keep-open", "no");
     const QByteArray ao = qgetenv("SORIMBA_AO");

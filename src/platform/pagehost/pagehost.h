@@ -14,6 +14,7 @@
 // The document is built on a worker thread, so a page that takes the parser
 // long keeps no window waiting; one that takes longer than buildLimitMs() is
 // a failed load. The same deadline bounds the shaping of a shown page.
+#include "platform/limits.h"
 #include "platform/pagehost/htmldocument.h"
 #include "platform/pagehost/pageshaper.h"
 
@@ -83,8 +84,8 @@ private:
     QString m_shownHtml;
     QString m_lastError;
     int m_lastStatus = 0;
-    int m_timeoutMs = 30000;
-    int m_buildLimitMs = 10000;
+    int m_timeoutMs = limits::kRequestTimeoutMs;
+    int m_buildLimitMs = limits::kPageBuildLimitMs;
     bool m_busy = false;
     bool m_shapesPage = false;
 };

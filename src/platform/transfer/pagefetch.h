@@ -13,6 +13,8 @@
 // Once the first peekBytes() of the body are in (or the whole body, if
 // shorter), keepReading (when set) tells whether the rest is wanted; if not,
 // the transfer is dropped there and the result holds what came.
+#include "platform/limits.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
@@ -79,7 +81,7 @@ private:
     Result m_result;
     bool m_headArrived = false;
     bool m_peeked = false;
-    int m_timeoutMs = 30000;
+    int m_timeoutMs = limits::kRequestTimeoutMs;
     int m_peekBytes = 16;
 };
 

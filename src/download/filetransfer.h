@@ -42,6 +42,9 @@ public:
     // Body bytes that came so far, a chunk still filling up included (0 when
     // none runs): what the speed is measured on.
     qint64 bytesArrived() const { return m_running ? m_ine->bytesArrived() : 0; }
+    // Bytes an earlier, interrupted attempt had stored, which the running
+    // transfer continues from (0 when it started from the beginning).
+    qint64 resumedFrom() const { return m_running ? m_resumedFrom : 0; }
 
 signals:
     // The server answered with the file; its length, or -1 when unknown.
@@ -55,6 +58,7 @@ private:
 
     platform::TransferControl *m_ine;
     qint64 m_bytesReceived = 0;
+    qint64 m_resumedFrom = 0;
     bool m_running = false;
     bool m_cancelRequested = false;
 };

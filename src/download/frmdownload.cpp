@@ -488,6 +488,13 @@ void frmDownload::CandyButton1_Click()
             return;
     }
 
+    // A failure offers to try again, which continues from what came.
+    while (download(path)) {
+    }
+}
+
+bool frmDownload::download(const QString &path)
+{
     setRunning(true);
     // The first tick measures from the start: the figure shows at once.
     m_speed.reset();
@@ -504,7 +511,7 @@ void frmDownload::CandyButton1_Click()
         m_cancelQuietly = false;
         resetProgress();
         emit downloadFinished(false);
-        return;
+        return false;
     }
     m_cancelQuietly = false;
     switch (result.outcome) {
@@ -519,9 +526,9 @@ void frmDownload::CandyButton1_Click()
         emit downloadFinished(false);
         break;
     case FileTransfer::Outcome::Failed:
-        finishDownload(false, path, result.reason);
-        break;
+        return finishDownload(false, path, result.reason);
     }
+    return false;
 }
 
 void frmDownload::resetProgress()
@@ -530,14 +537,17 @@ void frmDownload::resetProgress()
     Pro->setValue(0);
 }
 
-void frmDownload::failureMessage(const QString &reason)
+static QString failureText(const QString &reason)
 {
-    message(this, QStringLiteral("실패"),
-            reason.isEmpty() ? QStringLiteral("다운로드 실패.") : QStringLiteral("다운로드 실패.\r\n") + reason,
-            MessageIcon::Warning);
+    return reason.isEmpty() ? QStringLiteral("다운로드 실패.") : QStringLiteral("다운로드 실패.\r\n") + reason;
 }
 
-void frmDownload::finishDownload(bool success, const QString &path, const QString &reason)
+void frmDownload::failureMessage(const QString &reason)
+{
+    message(this, QStringLiteral("실패"), failureText(reason), MessageIcon::Warning);
+}
+
+bool frmDownload::finishDownload(bool success, const QString &path, const QString &reason)
 {
     if (success) {
         const MessageResult answer = platform::Dialogs::messageBox(
@@ -554,9 +564,15 @@ void frmDownload::finishDownload(bool success, const QString &path, const QStrin
     } else {
         // Nothing was stored: the bar does not claim otherwise.
         resetProgress();
-        failureMessage(reason);
+        const MessageResult answer = platform::Dialogs::messageBox(
+            {QStringLiteral("실패"), failureText(reason), MessageIcon::Warning, MessageButtons::Ok, MessageResult::Ok,
+             QStringLiteral("다시 시도")},
+            this);
+        if (answer == MessageResult::Extra)
+            return true;
     }
     emit downloadFinished(success);
+    return false;
 }
 
 void frmDownload::CandyButton2_Click()
@@ -584,7 +600,7 @@ void frmDownload::Timer1_Timer()
     if (!m_transfer->running())
         return;
     m_speedShown = kbPerSecond > 0;
-    const QString tip = TransferToolTip(arrived, m_announcedSize, kbPerSecond * 1024);
+    const QString tip = TransferToolTip(m_transfer->resumedFrom() + arrived, m_announcedSize, kbPerSecond * 1024);
     capDown->setToolTip(tip);
     Pro->setToolTip(tip);
 }

@@ -115,7 +115,10 @@ private:
     platform::MprisService *m_mpris = nullptr;
     controls::WindowDefinition m_definition;
     void setRunning(bool running);
-    void finishDownload(bool success, const QString &path, const QString &reason = {});
+    // One attempt; true when the user asks to try again.
+    bool download(const QString &path);
+    // Tells how it ended; true when the user asks to try again after a failure.
+    bool finishDownload(bool success, const QString &path, const QString &reason = {});
     void failureMessage(const QString &reason);
     void resetProgress();
     void clearSongFields();

@@ -124,13 +124,14 @@ TEST_F(DownloadTest, OutcomesOfMisbehavingServers)
         qint64 size;      // of the stored file on success
         QString sizeText; // the size label after ReadyDown
         QString reason;   // the failure message's second line
+        bool keepsPart = false; // a broken body is kept (hidden) to be continued
     } cases[] = {
         {url("/files/empty.mp3"), true, 0, "0", {}}, // an announced size of 0: an empty file
         {url("/files/tone3s-128k.mp3", "nolength"), true, 48900, "?", {}}, // no length: whole body to the end
         {url("/tiny/seventeen.mp3"), true, 17, "0.0000", {}}, // not "1.6212" (the cut exponent form)
-        {url("/files/tone3s-128k.mp3", "truncated"), false, 0, "0.0466", QStringLiteral("연결이 끊김")},
-        {url("/files/tone3s-128k.mp3", "longer"), false, 0, "0.0505", QStringLiteral("연결이 끊김")},
-        {url("/files/tone3s-128k.mp3", "reset"), false, 0, "0.0466", QStringLiteral("연결이 끊김")},
+        {url("/files/tone3s-128k.mp3", "truncated"), false, 0, "0.0466", QStringLiteral("연결이 끊김"), true},
+        {url("/files/tone3s-128k.mp3", "longer"), false, 0, "0.0505", QStringLiteral("연결이 끊김"), true},
+        {url("/files/tone3s-128k.mp3", "reset"), false, 0, "0.0466", QStringLiteral("연결이 끊김"), true},
         {url("/files/tone3s-128k.mp3", "fail"), false, 0, "?", QStringLiteral("서버 오류 HTTP 500")},
         {url("/files/missing.mp3"), false, 0, "?", QStringLiteral("HTTP 404")}, // its short error page is no size
         {QStringLiteral("http://127.0.0.1:1/files/tone3s-128k.mp3"), false, 0, "?", QStringLiteral("연결 거부")},
@@ -149,7 +150,13 @@ TEST_F(DownloadTest, OutcomesOfMisbehavingServers)
             EXPECT_EQ(w->Pro->value(), w->Pro->max()); // a full bar
         } else {
             EXPECT_EQ(local.messages()[0].text, QStringLiteral("다운로드 실패.\r\n") + c.reason);
-            EXPECT_TRUE(folderEntries().isEmpty()) << folderEntries().join(", ").toStdString();
+            EXPECT_EQ(local.messages()[0].extraButton, QStringLiteral("다시 시도"));
+            // Nothing that looks like the song; what came of a broken body
+            // stays only under hidden names.
+            const QStringList entries = folderEntries();
+            EXPECT_EQ(entries.size(), c.keepsPart ? 2 : 0) << entries.join(", ").toStdString();
+            for (const QString &entry : entries)
+                EXPECT_TRUE(entry.startsWith('.')) << entry.toStdString();
             EXPECT_EQ(w->Pro->value(), 0); // nothing stored: an empty bar, not the last value or 100 %
         }
         EXPECT_TRUE(w->CandyButton3->isEnabled());

@@ -7,6 +7,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <utility>
 
 namespace platform {
 
@@ -53,6 +54,7 @@ void TransferControl::Execute(const QString &url, const QString &operation)
     m_textDecoder = QStringDecoder("windows-949");
     m_url = QUrl(url, QUrl::TolerantMode);
     m_state = State::Connecting;
+    const QList<QPair<QByteArray, QByteArray>> extraHeaders = std::exchange(m_nextHeaders, {});
 
     if (operation.compare(QLatin1String("GET"), Qt::CaseInsensitive) != 0) {
         fail(QStringLiteral("지원하지 않는 요청: %1").arg(operation));
@@ -75,6 +77,8 @@ void TransferControl::Execute(const QString &url, const QString &operation)
     // no transparent decompression.
     request.setRawHeader("Accept-Encoding", "identity");
     request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray(limits::kUserAgent));
+    for (const auto &[name, value] : extraHeaders)
+        request.setRawHeader(name, value);
 
     m_reply = m_manager->get(request);
     m_reply->setReadBufferSize(kReadAheadBytes);

@@ -53,6 +53,8 @@ public:
     // Starts a request; an earlier transfer is cancelled first. Only "GET" is
     // supported: another operation fails at once.
     void Execute(const QString &url, const QString &operation = QStringLiteral("GET"));
+    // A header sent with the next Execute() only (e.g. Range, If-Range).
+    void setRequestHeader(const QByteArray &name, const QByteArray &value) { m_nextHeaders.append({name, value}); }
     // True while the response head has not arrived (and the transfer has not failed).
     bool StillExecuting() const { return m_state == State::Connecting; }
     // A response header's value (case-insensitive name), empty when absent.
@@ -103,6 +105,7 @@ private:
     QTimer m_stallTimer;
     QElapsedTimer m_lastProgress; // since the last body bytes or redirect
     QList<QPair<QByteArray, QByteArray>> m_headers;
+    QList<QPair<QByteArray, QByteArray>> m_nextHeaders;
     QStringDecoder m_textDecoder;
     QUrl m_url;
     State m_state = State::Idle;

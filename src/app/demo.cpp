@@ -113,6 +113,7 @@ void Demo::walkMainPath()
         }
     });
     window->CandyButton1_Click();
+    waitFor([&] { return !window->IsDownloading(); }, 60000);
     QObject::disconnect(connection);
     platform::WaitTime(150, true);
     saveShot(window, QStringLiteral("downloaded"));

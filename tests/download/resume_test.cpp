@@ -6,8 +6,14 @@
 #include "support/media.h"
 #include "window_fixture.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QTimer>
+#include <QToolTip>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <unistd.h>
@@ -35,13 +41,6 @@ protected:
             }
             return MessageResult::Ok;
         });
-    }
-    // Starts the download and waits until it has ended for good.
-    void downloadAndWait(download::frmDownload &window)
-    {
-        QSignalSpy ended(&window, &download::frmDownload::downloadFinished);
-        window.CandyButton1_Click();
-        ASSERT_TRUE(!ended.isEmpty() || ended.wait(10000));
     }
     QString target() const { return folder.filePath("tone3s-128k.mp3"); }
     static QByteArray contents(const QString &path)
@@ -89,7 +88,7 @@ TEST_F(ResumeTest, RetryContinuesTheSameVersionAndStartsOverOtherwise)
         retriesUsed = 0;
         answerRetry(1);
         const QString address = url("/files/tone3s-128k.mp3", c.variants);
-        w->ReadyDown(address);
+        readyDown(*w, address);
         portal.server().clearRequests();
         downloadAndWait(*w);
 
@@ -119,7 +118,7 @@ TEST_F(ResumeTest, ALaterRunContinuesWhatTheLastOneKept)
 {
     answerRetry(0);
     const QString address = url("/files/tone3s-128k.mp3", "resetafter19560");
-    w->ReadyDown(address);
+    readyDown(*w, address);
     downloadAndWait(*w);
     ASSERT_EQ(titles(), QStringList{QStringLiteral("실패")});
     const qint64 keptBytes = QFileInfo(download::TargetFile::partialPath(target())).size();
@@ -130,7 +129,7 @@ TEST_F(ResumeTest, ALaterRunContinuesWhatTheLastOneKept)
     download::frmDownload next;
     ASSERT_EQ(next.txtPath->text(), folder.path()); // the stored folder
     next.show();
-    next.ReadyDown(address);
+    readyDown(next, address);
     portal.server().clearRequests();
     downloadAndWait(next);
     EXPECT_EQ(titles().last(), QStringLiteral("성공"));
@@ -145,7 +144,7 @@ TEST_F(ResumeTest, ALaterRunContinuesWhatTheLastOneKept)
 TEST_F(ResumeTest, CancelOfAContinuationLeavesNothing)
 {
     answerRetry(1);
-    w->ReadyDown(url("/files/tone3s-128k.mp3", "resetafter19560,rate20"));
+    readyDown(*w, url("/files/tone3s-128k.mp3", "resetafter19560,rate20"));
     bool cancelled = false;
     QObject::connect(w->Pro, &controls::ProgressBar::propertyChanged, w.get(), [&](const QString &key) {
         // The first step of the continuation, which begins past the kept bytes.
@@ -205,6 +204,72 @@ TEST(KeptPart, OnlyAPlainFileWithValidatorsIsContinued)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "precious");
     EXPECT_FALSE(QFileInfo(part).isSymLink());
+}
+
+} // namespace
+
+namespace {
+
+// The window while a broken download is continued: the bar and the bytes in
+// its tooltip count from what was kept, not from 0. Saved as pictures of the
+// failure box with its "다시 시도" and of the window at work.
+TEST_F(ResumeTest, AContinuationCountsFromWhatWasKeptAndIsPictured)
+{
+    const QString screens = QStringLiteral(SORIMBA_BINARY_DIR "/screens");
+    QDir().mkpath(screens);
+    // A real box, pictured, then answered with "다시 시도".
+    platform::Dialogs::setMessageAnswer({});
+    platform::Dialogs::setShowWithoutScreen(true);
+    QTimer poll;
+    QStringList boxes;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || boxes.contains(box->text()))
+            return;
+        boxes << box->text();
+        if (box->text().startsWith(QStringLiteral("다운로드 실패."))) {
+            keptAtFailure.append(QFileInfo(download::TargetFile::partialPath(target())).size());
+            EXPECT_TRUE(box->grab().save(screens + "/download-failed-retry.png"));
+            for (QAbstractButton *b : box->buttons())
+                if (b->text() == QStringLiteral("다시 시도"))
+                    b->click();
+        } else {
+            box->done(QMessageBox::Ok);
+        }
+    });
+    poll.start(20);
+    readyDown(*w, url("/files/tone3s-128k.mp3", "resetafter19560,rate16"));
+    QString tip;
+    int firstBarValue = -1;
+    QObject::connect(w->Pro, &controls::ProgressBar::propertyChanged, w.get(), [&](const QString &key) {
+        if (key != QLatin1String("Value") || keptAtFailure.isEmpty() || !w->IsDownloading() || w->Pro->value() == 0)
+            return;
+        if (firstBarValue < 0)
+            firstBarValue = w->Pro->value();
+        // Half way through the rest: the speed has had a second to show.
+        if (tip.isEmpty() && w->Pro->value() * 10 >= 19560 + (kSongBytes - 19560) / 2) {
+            w->Timer1_Timer();
+            tip = w->Pro->toolTip();
+            EXPECT_TRUE(w->grab().save(screens + "/download-resumed.png"));
+            QToolTip::showText(w->mapToGlobal(w->Pro->geometry().center()), tip, w->Pro);
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (top->inherits("QTipLabel") && top->isVisible())
+                    EXPECT_TRUE(top->grab().save(screens + "/download-resumed-tooltip.png"));
+        }
+    });
+    downloadAndWait(*w);
+    platform::Dialogs::setShowWithoutScreen(false);
+    ASSERT_EQ(keptAtFailure.size(), 1);
+    EXPECT_EQ(boxes.size(), 2);
+    EXPECT_TRUE(contents(target()) == mediaFile("tone3s-128k.mp3"));
+    // The bar goes on from the kept bytes, and so do the bytes told.
+    EXPECT_GE(firstBarValue * 10, keptAtFailure[0]) << firstBarValue;
+    const QString received = tip.section('\n', 0, 0);
+    ASSERT_TRUE(received.startsWith(QStringLiteral("받은 크기 : "))) << tip.toStdString();
+    const double kilobytes = received.section(QStringLiteral(" : "), 1).section(' ', 0, 0).toDouble();
+    EXPECT_GT(kilobytes * 1024, 19560 + (kSongBytes - 19560) / 2 - 2048) << tip.toStdString();
+    EXPECT_TRUE(received.endsWith(QStringLiteral(" / 47.8 KB"))) << tip.toStdString();
+    EXPECT_FALSE(tip.section('\n', 1).contains(QStringLiteral("알 수 없음"))) << tip.toStdString();
 }
 
 } // namespace

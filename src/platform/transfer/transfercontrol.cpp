@@ -115,6 +115,20 @@ QByteArray TransferControl::GetChunk(qint64 size, const bool *stop)
     return chunk;
 }
 
+qint64 TransferControl::bytesAvailable() const
+{
+    return m_reply && m_state != State::Connecting ? m_reply->bytesAvailable() : 0;
+}
+
+QByteArray TransferControl::read(qint64 max)
+{
+    if (!m_reply || m_state == State::Connecting || max <= 0)
+        return {};
+    QByteArray chunk = m_reply->read(max);
+    m_bytesRead += chunk.size();
+    return chunk;
+}
+
 qint64 TransferControl::bytesArrived() const
 {
     return m_bytesRead + (m_reply ? m_reply->bytesAvailable() : 0);
@@ -149,8 +163,10 @@ void TransferControl::onReadyRead()
     // Restarting the timer for every slice of the body costs more than
     // noting the time; the timer looks at it when it fires.
     m_lastProgress.start();
-    if (m_state == State::Connecting)
-        headArrived();
+    if (m_state == State::Connecting && !headArrived())
+        return;
+    if (m_state == State::Receiving || m_state == State::Finished)
+        emit bodyReadable();
 }
 
 void TransferControl::onFinished()

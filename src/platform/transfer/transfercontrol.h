@@ -1,6 +1,7 @@
 #pragma once
 // The internet transfer control: one HTTP GET at a time, read in chunks by a
-// caller that pumps the event loop while it waits. Everything runs on the UI
+// caller that pumps the event loop while it waits, or, without waiting, by
+// one that reads what came on bodyReadable() and stateChanged(). Everything runs on the UI
 // thread; no call blocks the loop, and every wait has a bound.
 //
 //   platform::TransferControl ine;
@@ -71,6 +72,12 @@ public:
     // Drops the connection and whatever was not read.
     void Cancel();
 
+    // Without waiting: the body bytes that came and were not read yet, and
+    // up to `max` of them (empty when none are there). A reader that does
+    // not wait follows bodyReadable() and stateChanged().
+    qint64 bytesAvailable() const;
+    QByteArray read(qint64 max);
+
     State state() const { return m_state; }
     bool failed() const { return m_state == State::Failed; }
     QString errorText() const { return m_errorText; }
@@ -89,6 +96,8 @@ public:
 signals:
     // The head arrived, the body ended or the transfer failed.
     void stateChanged(platform::TransferControl::State state);
+    // More body bytes came.
+    void bodyReadable();
 
 private:
     void onMetaData();

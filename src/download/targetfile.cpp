@@ -13,6 +13,10 @@ namespace download {
 
 namespace {
 
+// Chunks are gathered and written this many bytes at a time: a write call
+// per 2 KB chunk costs more than the network does on a fast line.
+constexpr qint64 kWriteBatchBytes = 256 * 1024;
+
 // The validators file is a few short lines; anything larger is not ours.
 constexpr qint64 kMaxValidatorsBytes = 16 * 1024;
 
@@ -179,12 +183,27 @@ bool TargetFile::remember(const ServerValidators &validators)
 
 bool TargetFile::write(const QByteArray &bytes)
 {
-    if (m_file.write(bytes) == bytes.size()) {
-        m_size += bytes.size();
+    if (!m_file.isOpen())
+        return false;
+    m_pending += bytes;
+    m_size += bytes.size();
+    return m_pending.size() < kWriteBatchBytes || flush();
+}
+
+bool TargetFile::flush()
+{
+    if (m_pending.isEmpty())
+        return true;
+    const qint64 written = m_file.write(m_pending);
+    if (written == m_pending.size()) {
+        m_pending.clear();
         return true;
     }
     m_error = m_file.errorString();
     m_permissionDenied = m_file.error() == QFileDevice::PermissionsError;
+    // What did reach the file is all the file holds.
+    m_size -= m_pending.size() - qMax<qint64>(written, 0);
+    m_pending.clear();
     return false;
 }
 
@@ -192,6 +211,10 @@ bool TargetFile::commit()
 {
     if (m_partialPath.isEmpty() || !m_file.isOpen())
         return false;
+    if (!flush()) {
+        discard();
+        return false;
+    }
     if (::fdatasync(m_file.handle()) != 0) {
         fail(errno);
         discard();
@@ -216,6 +239,9 @@ void TargetFile::keep()
         discard();
         return;
     }
+    // Bytes that cannot be written are not kept: the part ends where the
+    // file does, and a continuation asks from there.
+    flush();
     if (m_file.isOpen())
         m_file.close();
     m_partialPath.clear();
@@ -223,6 +249,7 @@ void TargetFile::keep()
 
 void TargetFile::discard()
 {
+    m_pending.clear();
     if (m_file.isOpen())
         m_file.close();
     if (!m_partialPath.isEmpty()) {

@@ -66,14 +66,15 @@ public:
     bool reopen();
     // Stores the validators beside the partial file (after open()).
     bool remember(const ServerValidators &validators);
-    // Unbuffered: a short write (a full disk) shows at its chunk.
+    // Gathered and written a few hundred kilobytes at a time; a short write
+    // (a full disk) shows at the chunk that fills the batch, or at commit().
     bool write(const QByteArray &bytes);
     bool commit();
     // Closes the partial file and leaves it, with its validators, for a later
     // continuation. Without remembered validators or bytes it is removed all
     // the same.
     void keep();
-    // Bytes in the partial file.
+    // Bytes written to the partial file.
     qint64 size() const { return m_size; }
 
     // Why the last open, write or commit failed, and whether for want of
@@ -92,11 +93,13 @@ public:
 private:
     void fail(int error);
     void discard();
+    bool flush();
     bool adopt(int fd, const QString &name);
 
     QString m_path;
     QString m_partialPath;
     QFile m_file;
+    QByteArray m_pending; // written, not yet in the file
     qint64 m_size = 0;
     bool m_remembered = false;
     QString m_error;

@@ -196,6 +196,9 @@ bool TargetFile::flush()
         return true;
     const qint64 written = m_file.write(m_pending);
     if (written == m_pending.size()) {
+        // The disk starts on the batch now, so that the sync before the
+        // final rename has little left to wait for.
+        ::sync_file_range(m_file.handle(), m_size - written, written, SYNC_FILE_RANGE_WRITE);
         m_pending.clear();
         return true;
     }

@@ -25,6 +25,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolTip>
 #include <algorithm>
 #include <functional>
 #include <optional>
@@ -492,7 +493,19 @@ TEST_F(DownloadTest, SpeedFigureIsKilobytesPerSecond)
         readyDown(*w, url(QStringLiteral("/files/") + c.file, c.variants));
         QStringList shown;
         QTimer sampler;
-        QObject::connect(&sampler, &QTimer::timeout, w.get(), [&] { shown << w->capDown->caption(); });
+        QObject::connect(&sampler, &QTimer::timeout, w.get(), [&] {
+            shown << w->capDown->caption();
+            if (shown.size() == 3 && c.rate == 50) { // pictured once, with the tooltip of bytes and time left
+                const QString screens = QStringLiteral(SORIMBA_BINARY_DIR "/screens");
+                QDir().mkpath(screens);
+                EXPECT_TRUE(w->grab().save(screens + "/download-downloading.png"));
+                QToolTip::showText(w->mapToGlobal(w->Pro->geometry().center()), w->Pro->toolTip(), w->Pro);
+                for (QWidget *top : QApplication::topLevelWidgets())
+                    if (top->inherits("QTipLabel") && top->isVisible())
+                        EXPECT_TRUE(top->grab().save(screens + "/download-downloading-tooltip.png"));
+                QToolTip::hideText();
+            }
+        });
         QTimer::singleShot(1100, w.get(), [&] { sampler.start(100); });
         downloadAndWait(*w);
         sampler.stop();

@@ -1,8 +1,6 @@
 #include "download/filetransfer.h"
 
 #include "download/targetfile.h"
-#include "platform/doevents.h"
-#include "platform/transfer/waitforhead.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -12,15 +10,27 @@ namespace download {
 
 namespace {
 
-// The loop pumps messages between chunks, at most this often: a click on the
-// cancel button still takes effect within milliseconds.
-constexpr int kPumpIntervalMs = 2;
-
-using State = platform::TransferControl::State;
-
 bool answeredWithFile(const platform::TransferControl *ine)
 {
     return ine->httpStatus() >= 200 && ine->httpStatus() < 300;
+}
+
+ServerValidators validatorsOf(const platform::TransferControl *ine, const QString &url, qint64 size)
+{
+    return {url, size, ine->GetHeader(QStringLiteral("ETag")).toLatin1(),
+            ine->GetHeader(QStringLiteral("Last-Modified")).toLatin1()};
+}
+
+// Whether a 206 answer brings the rest of the kept part's version: from the
+// first byte missing to the end, with the same validators.
+bool continuesKeptPart(const platform::TransferControl *ine, const QString &url, const KeptPart &kept)
+{
+    if (ine->httpStatus() != 206)
+        return false;
+    const ServerValidators &v = kept.validators;
+    const QString expected = QStringLiteral("bytes %1-%2/%3").arg(kept.size).arg(v.length - 1).arg(v.length);
+    return ine->GetHeader(QStringLiteral("Content-Range")).trimmed() == expected
+           && validatorsOf(ine, url, v.length).sameVersion(v);
 }
 
 } // namespace
@@ -68,76 +78,177 @@ bool looksLikePage(const QByteArray &body)
 
 FileTransfer::FileTransfer(platform::TransferControl *ine, QObject *parent) : QObject(parent), m_ine(ine) {}
 
-FileTransfer::Result FileTransfer::run(const QString &url, const QString &path)
+FileTransfer::~FileTransfer()
 {
-    m_running = true;
-    m_cancelRequested = false;
-    m_bytesReceived = 0;
-    const Result result = transfer(url, path);
-    m_ine->Cancel();
-    m_running = false;
-    m_cancelRequested = false;
-    m_bytesReceived = 0;
-    return result;
+    release();
 }
 
-FileTransfer::Result FileTransfer::transfer(const QString &url, const QString &path)
+void FileTransfer::start(const QString &url, const QString &path)
 {
-    m_ine->Execute(url, QStringLiteral("GET"));
-    // A cancel click ends the wait for an answer too: a server that does not
-    // answer would otherwise hold it until the transfer's time-out.
-    platform::WaitWhileExecuting(m_ine, &m_cancelRequested);
-    if (m_cancelRequested)
-        return {Outcome::Cancelled, {}};
+    if (running())
+        return;
+    m_url = url;
+    m_path = path;
+    m_size = -1;
+    m_counter = m_bytesReceived = m_resumedFrom = 0;
+    m_continuing = false;
+    // What an earlier download of this address broke off with is continued:
+    // only the missing bytes are asked for, and only of the same version.
+    m_kept = TargetFile::kept(path);
+    if (m_kept && !(m_kept->validators.url == url && m_kept->size > 0 && m_kept->size < m_kept->validators.length))
+        m_kept.reset();
+    m_step = Step::Asking;
+    m_stateConnection = connect(m_ine, &platform::TransferControl::stateChanged, this, &FileTransfer::onStateChanged);
+    m_bodyConnection = connect(m_ine, &platform::TransferControl::bodyReadable, this, &FileTransfer::readBody);
+    ask();
+}
+
+void FileTransfer::ask()
+{
+    if (m_step == Step::Asking && m_kept) {
+        m_ine->setRequestHeader("Range", "bytes=" + QByteArray::number(m_kept->size) + '-');
+        m_ine->setRequestHeader("If-Range", m_kept->validators.ifRange());
+    }
+    m_ine->Execute(m_url, QStringLiteral("GET"));
+}
+
+void FileTransfer::cancel()
+{
+    if (!running() || m_step == Step::Ending)
+        return;
+    release();
+    // A cancel leaves nothing, not even what an earlier attempt kept.
+    m_file.reset();
+    TargetFile::drop(m_path);
+    m_step = Step::Ending;
+    QMetaObject::invokeMethod(this, [this] { end({Outcome::Cancelled, {}}); }, Qt::QueuedConnection);
+}
+
+// Lets go of the transfer control: no more of its signals, no connection.
+void FileTransfer::release()
+{
+    disconnect(m_stateConnection);
+    disconnect(m_bodyConnection);
+    if (m_step != Step::Idle && m_step != Step::Ending)
+        m_ine->Cancel();
+}
+
+void FileTransfer::end(const Result &result)
+{
+    if (m_step == Step::Idle)
+        return;
+    release();
+    m_file.reset(); // a partial file not kept goes with it
+    m_step = Step::Idle;
+    m_readQueued = false;
+    emit finished(result);
+}
+
+void FileTransfer::onStateChanged(platform::TransferControl::State state)
+{
+    using State = platform::TransferControl::State;
+    if (state == State::Idle) // cancelled under the job's feet
+        return end({Outcome::Failed, QStringLiteral("전송이 중단됨")});
+    if (m_step == Step::Asking || m_step == Step::AskingAgain) {
+        if (state != State::Connecting)
+            headArrived();
+        return;
+    }
+    if (m_step == Step::Receiving)
+        readBody();
+}
+
+void FileTransfer::headArrived()
+{
+    if (m_step == Step::Asking && m_kept) {
+        m_continuing = continuesKeptPart(m_ine, m_url, *m_kept);
+        // A range of another version, or none the server can send: the whole file again.
+        if (!m_continuing && (m_ine->httpStatus() == 206 || m_ine->httpStatus() == 416)) {
+            m_step = Step::AskingAgain;
+            ask();
+            return;
+        }
+    }
     // Refused, unanswered or answered with an error status: nothing to store.
-    // A body cut short after a good answer is found by the loop below.
+    // A body cut short after a good answer is found when it ends.
     if (!answeredWithFile(m_ine))
-        return {Outcome::Failed, m_ine->errorText()};
+        return end({Outcome::Failed, m_ine->errorText()});
     // A web page (an expired link's notice, a login page) is not the song,
     // whatever its address says.
     if (isPageType(m_ine->GetHeader(QStringLiteral("Content-Type"))))
-        return {Outcome::Failed, notMusicText()};
-    const qint64 size = announcedFileLength(m_ine);
-    emit sizeKnown(size);
+        return end({Outcome::Failed, notMusicText()});
+    m_size = m_continuing ? m_kept->validators.length : announcedFileLength(m_ine);
 
-    const QString folder = QFileInfo(path).absolutePath();
-    TargetFile file(path);
-    if (!file.open())
-        return {Outcome::Failed, writeFailureText(file, folder)};
+    m_file = std::make_unique<TargetFile>(m_path);
+    if (m_continuing ? !m_file->reopen() : !m_file->open())
+        return end({Outcome::Failed, writeFailureText(*m_file, QFileInfo(m_path).absolutePath())});
+    if (!m_continuing)
+        m_file->remember(validatorsOf(m_ine, m_url, m_size)); // without validators, a break starts over
+    m_counter = m_bytesReceived = m_resumedFrom = m_file->size();
+    m_step = Step::Receiving;
+    emit sizeKnown(m_size);
+    if (m_step == Step::Receiving)
+        readBody();
+}
 
-    qint64 counter = 0;
-    platform::PumpEvery pump(kPumpIntervalMs);
-    while (size < 0 || counter < size) {
-        const QByteArray chunk = m_ine->GetChunk(kChunkBytes, &m_cancelRequested);
-        if (m_cancelRequested) // the chunk may be cut short: it is not stored
-            return {Outcome::Cancelled, {}};
-        if (counter == 0 && looksLikePage(chunk))
-            return {Outcome::Failed, notMusicText()}; // the temporary file goes with `file`
-        if (!chunk.isEmpty() && !file.write(chunk))
-            return {Outcome::Failed, writeFailureText(file, folder)};
-        counter += kChunkBytes;
-        emit progressed(counter);
-        pump();
-        if (m_cancelRequested)
-            return {Outcome::Cancelled, {}};
-        m_bytesReceived += chunk.size();
-        // The body ended (whole, short or broken): nothing more will come.
-        if (chunk.isEmpty() && m_ine->state() != State::Receiving)
+void FileTransfer::readBody()
+{
+    using State = platform::TransferControl::State;
+    m_readQueued = false;
+    if (m_step != Step::Receiving)
+        return;
+    const bool ended = m_ine->state() != State::Receiving;
+    // A turn of the event loop stores at most this much, so that a fast
+    // body never holds up the window; the rest follows in the next turn.
+    constexpr int kChunksPerTurn = 256;
+    for (int chunks = 0; m_size < 0 || m_counter < m_size; ++chunks) {
+        // Whole chunks only, but for the last bytes of a body that ended.
+        const qint64 available = m_ine->bytesAvailable();
+        if (available == 0 || (available < kChunkBytes && !ended))
             break;
+        if (chunks == kChunksPerTurn) {
+            if (!m_readQueued) {
+                m_readQueued = true;
+                QMetaObject::invokeMethod(this, &FileTransfer::readBody, Qt::QueuedConnection);
+            }
+            return;
+        }
+        const QByteArray chunk = m_ine->read(kChunkBytes);
+        if (m_counter == 0 && looksLikePage(chunk))
+            return end({Outcome::Failed, notMusicText()});
+        if (!m_file->write(chunk))
+            return end({Outcome::Failed, writeFailureText(*m_file, QFileInfo(m_path).absolutePath())});
+        m_counter += kChunkBytes;
+        m_bytesReceived += chunk.size();
+        emit progressed(m_counter);
+        if (m_step != Step::Receiving) // cancelled meanwhile
+            return;
     }
-    if (m_ine->failed())
-        return {Outcome::Failed, m_ine->errorText()};
-    const bool whole = size >= 0 ? m_bytesReceived == size : m_ine->state() == State::Finished;
-    if (!whole)
-        return {Outcome::Failed,
-                QStringLiteral("받은 크기가 알린 크기와 다릅니다 (%1 / %2 바이트)").arg(m_bytesReceived).arg(size)};
-    if (!file.commit())
-        return {Outcome::Failed, writeFailureText(file, folder)};
-    if (size >= 0 && QFileInfo(path).size() != size) { // the stored length, checked on disk
-        QFile::remove(path);
-        return {Outcome::Failed, QStringLiteral("저장된 크기가 알린 크기와 다릅니다")};
+    if ((m_size >= 0 && m_counter >= m_size) || (ended && m_ine->bytesAvailable() == 0))
+        bodyEnded();
+}
+
+void FileTransfer::bodyEnded()
+{
+    using State = platform::TransferControl::State;
+    // A broken or short body keeps what came, to be continued.
+    if (m_ine->failed()) {
+        m_file->keep();
+        return end({Outcome::Failed, m_ine->errorText()});
     }
-    return {Outcome::Stored, {}};
+    const bool whole = m_size >= 0 ? m_bytesReceived == m_size : m_ine->state() == State::Finished;
+    if (!whole) {
+        m_file->keep();
+        return end({Outcome::Failed,
+                    QStringLiteral("받은 크기가 알린 크기와 다릅니다 (%1 / %2 바이트)").arg(m_bytesReceived).arg(m_size)});
+    }
+    if (!m_file->commit())
+        return end({Outcome::Failed, writeFailureText(*m_file, QFileInfo(m_path).absolutePath())});
+    if (m_size >= 0 && QFileInfo(m_path).size() != m_size) { // the stored length, checked on disk
+        QFile::remove(m_path);
+        return end({Outcome::Failed, QStringLiteral("저장된 크기가 알린 크기와 다릅니다")});
+    }
+    end({Outcome::Stored, {}});
 }
 
 } // namespace download

@@ -9,7 +9,6 @@
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
 #include "platform/mpris/mprisservice.h"
-#include "platform/transfer/waitforhead.h"
 #include "platform/twips.h"
 
 #include <QApplication>
@@ -65,10 +64,12 @@ frmDownload::frmDownload(QWidget *parent) : QWidget(parent, Qt::Window)
     // Without a known size the bar stays empty until the end.
     connect(m_transfer, &FileTransfer::sizeKnown, this, [this](qint64 size) {
         m_announcedSize = size;
+        cpaSize->setCaption(size >= 0 ? megabyteText(size) : QStringLiteral("?"));
         m_barFollowsTransfer = size >= 0;
         Pro->setMax(size >= 0 ? int(qMin<qint64>(roundHalfEven(size / 10.0), INT_MAX)) : 1);
         Pro->setValue(0);
     });
+    connect(m_transfer, &FileTransfer::finished, this, &frmDownload::transferFinished);
     connect(m_transfer, &FileTransfer::progressed, this, [this](qint64 counter) {
         if (m_barFollowsTransfer)
             Pro->setValue(int(qMin<qint64>(roundHalfEven(counter / 10.0), INT_MAX)));
@@ -119,7 +120,13 @@ frmDownload::frmDownload(QWidget *parent) : QWidget(parent, Qt::Window)
     Timer1->start();
 }
 
-frmDownload::~frmDownload() = default;
+frmDownload::~frmDownload()
+{
+    // A running download lets go of its file and of the transfer control
+    // while both are still there.
+    delete m_transfer;
+    m_transfer = nullptr;
+}
 
 QWidget *frmDownload::addHotSpot(const QRect &geometry)
 {
@@ -367,16 +374,27 @@ void frmDownload::showEvent(QShowEvent *event)
         m_mpris->offer();
 }
 
-// Quit from the desktop ends the program as closing its main window does; a
-// running download refuses it, as it refuses closing this window.
+// Quit from the desktop ends the program as closing its main window does,
+// and asks the same question while a download runs.
 void frmDownload::quitFromDesktop()
 {
-    if (IsDownloading()) {
-        QApplication::beep();
+    QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (owner) {
+        owner->close();
         return;
     }
-    QWidget *owner = parentWidget() ? parentWidget()->window() : this;
-    owner->close();
+    // On its own (the player window) this window is the program.
+    if (IsDownloading()) {
+        const MessageResult answer = platform::Dialogs::messageBox(
+            QStringLiteral("끝내기"), QStringLiteral("다운로드를 취소하고 끝낼까요?"), MessageIcon::Question,
+            MessageButtons::YesNo, MessageResult::No, this);
+        if (answer != MessageResult::Yes || !IsDownloading())
+            return;
+        connect(this, &frmDownload::downloadFinished, this, &QWidget::close, Qt::SingleShotConnection);
+        cancelQuietly();
+        return;
+    }
+    close();
 }
 
 void frmDownload::ReadyDown(QString &address)
@@ -384,9 +402,10 @@ void frmDownload::ReadyDown(QString &address)
     if (IsDownloading()) {
         message(this, QStringLiteral("다운로드"), QStringLiteral("다운로드 중입니다. 끝난 뒤에 다시 시도하세요."),
                 MessageIcon::Information);
+        emit addressReady();
         return;
     }
-    const quint64 call = ++m_readyGeneration;
+    abandonSizeRequest(); // a newer address wins over one still asked
     if (address.endsWith('"'))
         address.chop(1);
     DownURL = address;
@@ -398,25 +417,47 @@ void frmDownload::ReadyDown(QString &address)
     if (name.isEmpty()) {
         message(this, QStringLiteral("경고"), QStringLiteral("음악 파일이 아닙니다. "), MessageIcon::Warning);
         close();
+        emit addressReady();
         return;
     }
     // The player's keys work at once; a click into a box types there.
     Image3->setFocus(Qt::OtherFocusReason);
+    // The size is asked first; the player starts once the answer's head is
+    // in (or the request failed), and the request is dropped then.
+    m_sizeRequest = connect(Ine, &platform::TransferControl::stateChanged, this, [this](platform::TransferControl::State state) {
+        if (state != platform::TransferControl::State::Connecting)
+            sizeAnswered();
+    });
     Ine->Execute(address, QStringLiteral("GET"));
-    platform::WaitWhileExecuting(Ine);
-    // The window was closed or given a newer address meanwhile: playing this
-    // one now would sound from a closed window, or under another song's name.
-    if (call != m_readyGeneration) {
-        Ine->Cancel();
-        return;
-    }
+}
+
+void frmDownload::sizeAnswered()
+{
+    disconnect(m_sizeRequest);
+    m_sizeRequest = {};
     // An error status announces the length of its error page, not of the file.
     const qint64 size = announcedFileLength(Ine);
     cpaSize->setCaption(size >= 0 ? megabyteText(size) : QStringLiteral("?"));
+    Ine->Cancel();
+    playAddress();
+    emit addressReady();
+}
+
+void frmDownload::playAddress()
+{
     m_mpris->setTrack(txtFN->text());
     m_playerOnAddress = true;
-    W->setURL(address);
+    W->setURL(DownURL);
+}
+
+bool frmDownload::abandonSizeRequest()
+{
+    if (!m_sizeRequest)
+        return false;
+    disconnect(m_sizeRequest);
+    m_sizeRequest = {};
     Ine->Cancel();
+    return true;
 }
 
 void frmDownload::clearSongFields()
@@ -488,13 +529,30 @@ void frmDownload::CandyButton1_Click()
             return;
     }
 
+    // Started before the size was in: the download tells the size, and the
+    // player need not wait for it.
+    if (abandonSizeRequest()) {
+        playAddress();
+        emit addressReady();
+    }
+    startDownload(path);
+}
+
+void frmDownload::startDownload(const QString &path)
+{
+    m_downloadTarget = path;
     setRunning(true);
     // The first tick measures from the start: the figure shows at once.
     m_speed.reset();
     m_speed.sample(m_tickClock.elapsed(), 0);
     m_speedShown = false;
     m_announcedSize = -1;
-    const FileTransfer::Result result = m_transfer->run(DownURL, path);
+    m_transfer->start(DownURL, path);
+}
+
+void frmDownload::transferFinished(const FileTransfer::Result &result)
+{
+    const QString path = m_downloadTarget;
     setRunning(false);
     m_speed.reset(); // ended: nothing comes any more
     capDown->setCaption(QStringLiteral("0"));
@@ -519,7 +577,9 @@ void frmDownload::CandyButton1_Click()
         emit downloadFinished(false);
         break;
     case FileTransfer::Outcome::Failed:
-        finishDownload(false, path, result.reason);
+        // "다시 시도" continues from what came.
+        if (finishDownload(false, path, result.reason))
+            startDownload(path);
         break;
     }
 }
@@ -530,14 +590,17 @@ void frmDownload::resetProgress()
     Pro->setValue(0);
 }
 
-void frmDownload::failureMessage(const QString &reason)
+static QString failureText(const QString &reason)
 {
-    message(this, QStringLiteral("실패"),
-            reason.isEmpty() ? QStringLiteral("다운로드 실패.") : QStringLiteral("다운로드 실패.\r\n") + reason,
-            MessageIcon::Warning);
+    return reason.isEmpty() ? QStringLiteral("다운로드 실패.") : QStringLiteral("다운로드 실패.\r\n") + reason;
 }
 
-void frmDownload::finishDownload(bool success, const QString &path, const QString &reason)
+void frmDownload::failureMessage(const QString &reason)
+{
+    message(this, QStringLiteral("실패"), failureText(reason), MessageIcon::Warning);
+}
+
+bool frmDownload::finishDownload(bool success, const QString &path, const QString &reason)
 {
     if (success) {
         const MessageResult answer = platform::Dialogs::messageBox(
@@ -554,9 +617,15 @@ void frmDownload::finishDownload(bool success, const QString &path, const QStrin
     } else {
         // Nothing was stored: the bar does not claim otherwise.
         resetProgress();
-        failureMessage(reason);
+        const MessageResult answer = platform::Dialogs::messageBox(
+            {QStringLiteral("실패"), failureText(reason), MessageIcon::Warning, MessageButtons::Ok, MessageResult::Ok,
+             QStringLiteral("다시 시도")},
+            this);
+        if (answer == MessageResult::Extra)
+            return true;
     }
     emit downloadFinished(success);
+    return false;
 }
 
 void frmDownload::CandyButton2_Click()
@@ -584,7 +653,7 @@ void frmDownload::Timer1_Timer()
     if (!m_transfer->running())
         return;
     m_speedShown = kbPerSecond > 0;
-    const QString tip = TransferToolTip(arrived, m_announcedSize, kbPerSecond * 1024);
+    const QString tip = TransferToolTip(m_transfer->resumedFrom() + arrived, m_announcedSize, kbPerSecond * 1024);
     capDown->setToolTip(tip);
     Pro->setToolTip(tip);
 }
@@ -639,7 +708,7 @@ void frmDownload::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    ++m_readyGeneration; // a size request still waiting starts no playback
+    abandonSizeRequest(); // a size request still waiting starts no playback
     m_playerOnAddress = false; // the labels keep what they showed of the song
     W->controls().stop(); // playback ends with the window
     m_mpris->withdraw();  // and the desktop's controls with it

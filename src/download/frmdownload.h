@@ -31,7 +31,8 @@ public:
     ~frmDownload() override;
 
     // Prepares the window for an address (a trailing double quote is dropped,
-    // also in the caller's variable).
+    // also in the caller's variable). The size is asked without waiting for
+    // the answer; addressReady() follows when it is shown and playing began.
     void ReadyDown(QString &address);
     void ReadyDown(const QString &address)
     {
@@ -66,10 +67,11 @@ public:
     QTimer *Timer1 = nullptr;
 
     QString DownURL;
-    // True while a download runs (its loop pumps events meanwhile).
+    // True while a download runs.
     bool IsDownloading() const { return m_transfer->running(); }
     // Ends the running download as a cancel does, without telling it: the
-    // program is about to end. downloadFinished(false) follows at once.
+    // program is about to end. downloadFinished(false) follows from the
+    // event loop.
     void cancelQuietly();
 
     // The desktop's media controls, offered while the window is open: on the
@@ -82,6 +84,10 @@ public:
     FocusMark *focusMark() const { return m_focusMark; }
 
 signals:
+    // ReadyDown's steps are done: the size is shown and the player has the
+    // address, or the address was refused.
+    void addressReady();
+    // A download ended for good (after any "다시 시도").
     void downloadFinished(bool success);
     void windowClosed();
 
@@ -115,7 +121,14 @@ private:
     platform::MprisService *m_mpris = nullptr;
     controls::WindowDefinition m_definition;
     void setRunning(bool running);
-    void finishDownload(bool success, const QString &path, const QString &reason = {});
+    void startDownload(const QString &path);
+    void transferFinished(const FileTransfer::Result &result);
+    void sizeAnswered();
+    void playAddress();
+    // Drops the size request of the last address, if it is still waiting.
+    bool abandonSizeRequest();
+    // Tells how it ended; true when the user asks to try again after a failure.
+    bool finishDownload(bool success, const QString &path, const QString &reason = {});
     void failureMessage(const QString &reason);
     void resetProgress();
     void clearSongFields();
@@ -135,9 +148,8 @@ private:
     // Whether the running transfer's speed figure has shown more than 0.
     bool m_speedShown = false;
     QElapsedTimer m_tickClock; // monotonic: a clock change does not skew the speed
-    // Counts addresses given and window closings: a ReadyDown whose wait for
-    // the size was overtaken by either leaves the window to the newer state.
-    quint64 m_readyGeneration = 0;
+    // The size request of the last address while it waits for its answer.
+    QMetaObject::Connection m_sizeRequest;
 };
 
 } // namespace download

@@ -227,11 +227,12 @@ TEST_F(PostTest, MainPathFromChartToSavedFile)
     ASSERT_NE(dl, nullptr);
     const QString name = dl->txtFN->text();
     EXPECT_TRUE(name.endsWith(".mp3", Qt::CaseInsensitive));
-    EXPECT_FALSE(dl->cpaSize->caption().isEmpty());
     EXPECT_TRUE(waitUntil([&] { return dl->W->state() == platform::MediaPlayer::State::Playing; }, 10000))
         << dl->W->status().toStdString();
+    EXPECT_FALSE(dl->cpaSize->caption().isEmpty()); // asked before the player starts
     dl->txtPath->setText(folder.path());
     dl->CandyButton1_Click();
+    ASSERT_TRUE(waitUntil([&] { return !dl->IsDownloading(); }, 20000));
     ASSERT_FALSE(answers.messages().isEmpty());
     EXPECT_EQ(answers.messages().last().title, QStringLiteral("성공"));
     QFile stored(QDir(folder.path()).filePath(name));

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QKeyEvent>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -126,18 +127,17 @@ TEST_F(KeyboardTest, TheFocusedListShowsWhereTheKeyboardIs)
 
 TEST_F(KeyboardTest, EscapeClosesTheDownloadWindowUnlessADownloadRuns)
 {
+    QTemporaryDir folder;
     download::frmDownload d;
+    d.txtPath->setText(folder.path());
     d.show();
     d.ReadyDown(portal.baseUrl() + "/_v/slow/files/tone30s-32k.mp3");
-    bool closedWhileRunning = false;
-    QTimer::singleShot(300, &d, [&] {
-        ASSERT_TRUE(d.IsDownloading());
-        key(d.txtFN, Qt::Key_Escape);
-        closedWhileRunning = !d.isVisible();
-        d.CandyButton1_Click(); // cancel
-    });
     d.CandyButton1_Click();
-    EXPECT_FALSE(closedWhileRunning);
+    ASSERT_TRUE(d.IsDownloading());
+    key(d.txtFN, Qt::Key_Escape);
+    EXPECT_TRUE(d.isVisible()); // not closed while it runs
+    d.CandyButton1_Click(); // cancel
+    ASSERT_TRUE(waitUntil([&] { return !d.IsDownloading(); }, 5000));
     EXPECT_TRUE(d.isVisible());
     key(d.CandyButton1, Qt::Key_Escape);
     EXPECT_FALSE(d.isVisible());

@@ -22,8 +22,10 @@
 #include <QPushButton>
 #include <QPointer>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolTip>
 #include <algorithm>
 #include <functional>
 #include <optional>
@@ -36,6 +38,18 @@ namespace {
 
 class DownloadTest : public DownloadWindowFixture {
 protected:
+    // Cancels the next download at its first stored chunk, after `first`.
+    void cancelOnFirstStep(std::function<void()> first)
+    {
+        auto done = std::make_shared<bool>(false);
+        QObject::connect(w->Pro, &controls::ProgressBar::propertyChanged, w.get(), [this, first, done](const QString &key) {
+            if (*done || key != QLatin1String("Value") || w->Pro->value() == 0 || !w->IsDownloading())
+                return;
+            *done = true;
+            first();
+            w->CandyButton1_Click();
+        });
+    }
     void addRoutes(portalsim::HttpServer &server) override
     {
         server.route("/tiny/", [](const portalsim::Request &) {
@@ -66,7 +80,9 @@ protected:
 TEST_F(DownloadTest, ReadyDownNamesAndRefusals)
 {
     QString quoted = url("/files/TONE3S.MP3") + '"';
+    QSignalSpy ready(w.get(), &download::frmDownload::addressReady);
     w->ReadyDown(quoted); // upper-case extension accepted, trailing quote dropped here and for the caller
+    ASSERT_TRUE(!ready.isEmpty() || ready.wait(20000));
     EXPECT_EQ(quoted, url("/files/TONE3S.MP3"));
     EXPECT_EQ(w->DownURL, quoted);
     EXPECT_EQ(w->txtFN->text(), "TONE3S.MP3");
@@ -74,19 +90,19 @@ TEST_F(DownloadTest, ReadyDownNamesAndRefusals)
     EXPECT_EQ(w->W->URL(), quoted); // the player was told the address
     EXPECT_TRUE(answers.messages().isEmpty());
 
-    w->ReadyDown(url("/files/%B3%EB%B7%A1.mp3")); // shown decoded
+    readyDown(*w, url("/files/%B3%EB%B7%A1.mp3")); // shown decoded
     EXPECT_EQ(w->txtFN->text(), QStringLiteral("노래.mp3"));
-    w->ReadyDown(url("/files/%G1.mp3")); // a name the decoder refuses is shown as it is
+    readyDown(*w, url("/files/%G1.mp3")); // a name the decoder refuses is shown as it is
     EXPECT_EQ(w->txtFN->text(), QStringLiteral("%G1.mp3"));
     EXPECT_TRUE(answers.messages().isEmpty());
-    w->ReadyDown(url("/files/%B3%EB%B7%A1.mp3"));
+    readyDown(*w, url("/files/%B3%EB%B7%A1.mp3"));
 
-    w->ReadyDown(url("/files/tone3s-128k.mp3?x=1")); // a query after the name is not part of it
+    readyDown(*w, url("/files/tone3s-128k.mp3?x=1")); // a query after the name is not part of it
     EXPECT_EQ(w->txtFN->text(), QStringLiteral("tone3s-128k.mp3"));
     EXPECT_TRUE(answers.messages().isEmpty());
-    w->ReadyDown(url("/files/%B3%EB%B7%A1.mp3"));
+    readyDown(*w, url("/files/%B3%EB%B7%A1.mp3"));
 
-    w->ReadyDown(url("/files/cover.png?x=.mp")); // no music name anywhere
+    readyDown(*w, url("/files/cover.png?x=.mp")); // no music name anywhere
     ASSERT_EQ(answers.messages().size(), 1);
     EXPECT_EQ(answers.messages()[0].text, QStringLiteral("음악 파일이 아닙니다. "));
     EXPECT_EQ(answers.messages()[0].title, QStringLiteral("경고"));
@@ -97,8 +113,8 @@ TEST_F(DownloadTest, ReadyDownNamesAndRefusals)
 
 TEST_F(DownloadTest, DownloadStoresTheServedBytesAndReportsSuccess)
 {
-    w->ReadyDown(url("/files/%B3%EB%B7%A1.mp3"));
-    w->CandyButton1_Click();
+    readyDown(*w, url("/files/%B3%EB%B7%A1.mp3"));
+    downloadAndWait(*w);
     const QString path = QDir(folder.path()).filePath(QStringLiteral("노래.mp3"));
     QFile stored(path);
     ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
@@ -124,13 +140,14 @@ TEST_F(DownloadTest, OutcomesOfMisbehavingServers)
         qint64 size;      // of the stored file on success
         QString sizeText; // the size label after ReadyDown
         QString reason;   // the failure message's second line
+        bool keepsPart = false; // a broken body is kept (hidden) to be continued
     } cases[] = {
         {url("/files/empty.mp3"), true, 0, "0", {}}, // an announced size of 0: an empty file
         {url("/files/tone3s-128k.mp3", "nolength"), true, 48900, "?", {}}, // no length: whole body to the end
         {url("/tiny/seventeen.mp3"), true, 17, "0.0000", {}}, // not "1.6212" (the cut exponent form)
-        {url("/files/tone3s-128k.mp3", "truncated"), false, 0, "0.0466", QStringLiteral("연결이 끊김")},
-        {url("/files/tone3s-128k.mp3", "longer"), false, 0, "0.0505", QStringLiteral("연결이 끊김")},
-        {url("/files/tone3s-128k.mp3", "reset"), false, 0, "0.0466", QStringLiteral("연결이 끊김")},
+        {url("/files/tone3s-128k.mp3", "truncated"), false, 0, "0.0466", QStringLiteral("연결이 끊김"), true},
+        {url("/files/tone3s-128k.mp3", "longer"), false, 0, "0.0505", QStringLiteral("연결이 끊김"), true},
+        {url("/files/tone3s-128k.mp3", "reset"), false, 0, "0.0466", QStringLiteral("연결이 끊김"), true},
         {url("/files/tone3s-128k.mp3", "fail"), false, 0, "?", QStringLiteral("서버 오류 HTTP 500")},
         {url("/files/missing.mp3"), false, 0, "?", QStringLiteral("HTTP 404")}, // its short error page is no size
         {QStringLiteral("http://127.0.0.1:1/files/tone3s-128k.mp3"), false, 0, "?", QStringLiteral("연결 거부")},
@@ -138,9 +155,9 @@ TEST_F(DownloadTest, OutcomesOfMisbehavingServers)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.address.toStdString());
         platform::ScopedDialogAnswers local;
-        w->ReadyDown(c.address);
+        readyDown(*w, c.address);
         EXPECT_EQ(w->cpaSize->caption(), c.sizeText);
-        w->CandyButton1_Click();
+        downloadAndWait(*w);
         ASSERT_EQ(local.messages().size(), 1);
         EXPECT_EQ(local.messages()[0].title, c.success ? QStringLiteral("성공") : QStringLiteral("실패"));
         if (c.success) {
@@ -149,7 +166,13 @@ TEST_F(DownloadTest, OutcomesOfMisbehavingServers)
             EXPECT_EQ(w->Pro->value(), w->Pro->max()); // a full bar
         } else {
             EXPECT_EQ(local.messages()[0].text, QStringLiteral("다운로드 실패.\r\n") + c.reason);
-            EXPECT_TRUE(folderEntries().isEmpty()) << folderEntries().join(", ").toStdString();
+            EXPECT_EQ(local.messages()[0].extraButton, QStringLiteral("다시 시도"));
+            // Nothing that looks like the song; what came of a broken body
+            // stays only under hidden names.
+            const QStringList entries = folderEntries();
+            EXPECT_EQ(entries.size(), c.keepsPart ? 2 : 0) << entries.join(", ").toStdString();
+            for (const QString &entry : entries)
+                EXPECT_TRUE(entry.startsWith('.')) << entry.toStdString();
             EXPECT_EQ(w->Pro->value(), 0); // nothing stored: an empty bar, not the last value or 100 %
         }
         EXPECT_TRUE(w->CandyButton3->isEnabled());
@@ -161,17 +184,14 @@ TEST_F(DownloadTest, OutcomesOfMisbehavingServers)
 // Every new address and every ending other than success empties the bar.
 TEST_F(DownloadTest, TheBarShowsOnlyTheCurrentTransfer)
 {
-    w->ReadyDown(url("/files/tone3s-128k.mp3"));
-    w->CandyButton1_Click();
+    readyDown(*w, url("/files/tone3s-128k.mp3"));
+    downloadAndWait(*w);
     ASSERT_EQ(w->Pro->value(), 1);
-    w->ReadyDown(url("/files/tone30s-32k.mp3", "slow"));
+    readyDown(*w, url("/files/tone30s-32k.mp3", "slow"));
     EXPECT_EQ(w->Pro->value(), 0);
     int seenDuring = 0;
-    QTimer::singleShot(400, w.get(), [&] {
-        seenDuring = w->Pro->value();
-        w->CandyButton1_Click(); // cancel
-    });
-    w->CandyButton1_Click();
+    cancelOnFirstStep([&] { seenDuring = w->Pro->value(); });
+    downloadAndWait(*w);
     EXPECT_GT(seenDuring, 0);
     EXPECT_EQ(answers.messages().last().text, QStringLiteral("취소되었습니다."));
     EXPECT_EQ(w->Pro->value(), 0);
@@ -179,16 +199,15 @@ TEST_F(DownloadTest, TheBarShowsOnlyTheCurrentTransfer)
 
 TEST_F(DownloadTest, CancelMidwayLeavesNothing)
 {
-    w->ReadyDown(url("/files/tone30s-32k.mp3", "slow"));
-    QTimer::singleShot(300, w.get(), [&] {
+    readyDown(*w, url("/files/tone30s-32k.mp3", "slow"));
+    cancelOnFirstStep([&] {
         EXPECT_TRUE(w->IsDownloading());
         EXPECT_EQ(w->CandyButton1->Caption(), QStringLiteral("다운로드 취소"));
         EXPECT_FALSE(w->txtFN->isEnabled());
         w->close(); // refused while downloading
         EXPECT_TRUE(w->isVisible());
-        w->CandyButton1_Click();
     });
-    w->CandyButton1_Click();
+    downloadAndWait(*w);
     ASSERT_EQ(answers.messages().size(), 1);
     EXPECT_EQ(answers.messages()[0].text, QStringLiteral("취소되었습니다."));
     EXPECT_EQ(answers.messages()[0].title, QStringLiteral("취소"));
@@ -204,10 +223,10 @@ TEST_F(DownloadTest, ExistingFileIsReplacedOnlyWhenTheUserAgrees)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("precious bytes, longer than nothing");
     }
-    w->ReadyDown(url("/files/tone3s-128k.mp3"));
+    readyDown(*w, url("/files/tone3s-128k.mp3"));
     portal.server().clearRequests();
     answers.setMessageAnswer(MessageResult::No);
-    w->CandyButton1_Click();
+    downloadAndWait(*w);
     ASSERT_EQ(answers.messages().size(), 1);
     EXPECT_EQ(answers.messages()[0].buttons, platform::MessageButtons::YesNo);
     // The player streams the same file on its own, whenever its thread gets
@@ -221,7 +240,7 @@ TEST_F(DownloadTest, ExistingFileIsReplacedOnlyWhenTheUserAgrees)
     kept.close();
 
     answers.setMessageAnswer(MessageResult::Yes);
-    w->CandyButton1_Click();
+    downloadAndWait(*w);
     QFile replaced(path);
     ASSERT_TRUE(replaced.open(QIODevice::ReadOnly));
     EXPECT_EQ(replaced.readAll(), mediaFile("tone3s-128k.mp3")); // no old bytes behind the end
@@ -231,14 +250,19 @@ TEST_F(DownloadTest, ExistingFileIsReplacedOnlyWhenTheUserAgrees)
 // answer at once, and is told as a cancel, not later as a failure.
 TEST_F(DownloadTest, CancelWhileTheServerHasNotAnsweredTakesEffectAtOnce)
 {
-    w->ReadyDown(url("/files/tone3s-128k.mp3"));
+    readyDown(*w, url("/files/tone3s-128k.mp3"));
     w->DownURL = url("/files/tone3s-128k.mp3", "hang");
     w->Ine->setTimeoutMs(5000);
-    QTimer::singleShot(200, w.get(), [&] { w->CandyButton1_Click(); });
+    portal.server().clearRequests();
+    QSignalSpy ended(w.get(), &download::frmDownload::downloadFinished);
+    w->CandyButton1_Click();
+    ASSERT_TRUE(w->IsDownloading());
+    ASSERT_TRUE(waitUntil([&] { return !portal.server().requests().isEmpty(); })); // the server holds it
     QElapsedTimer clock;
     clock.start();
     w->CandyButton1_Click();
-    EXPECT_LT(clock.elapsed(), 2000);
+    ASSERT_TRUE(!ended.isEmpty() || ended.wait(2000));
+    EXPECT_LT(clock.elapsed(), 1000);
     ASSERT_EQ(answers.messages().size(), 1);
     EXPECT_EQ(answers.messages()[0].text, QStringLiteral("취소되었습니다."));
     EXPECT_TRUE(folderEntries().isEmpty());
@@ -252,15 +276,21 @@ TEST_F(DownloadTest, CancelWhileTheServerHasNotAnsweredTakesEffectAtOnce)
 TEST_F(DownloadTest, AnAddressOvertakenWhileItsSizeIsAskedIsNotPlayed)
 {
     w->Ine->setTimeoutMs(1000);
-    QTimer::singleShot(200, w.get(), [&] { w->close(); });
+    QSignalSpy ready(w.get(), &download::frmDownload::addressReady);
     w->ReadyDown(url("/files/tone3s-128k.mp3", "hang"));
+    w->close();
+    // Past the transfer's time-out: the abandoned request never comes back.
+    QSignalSpy anyState(w->Ine, &platform::TransferControl::stateChanged);
+    EXPECT_FALSE(anyState.wait(1500));
     EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(ready.isEmpty());
     EXPECT_TRUE(w->W->URL().isEmpty()) << w->W->URL().toStdString();
 
     w->show();
     const QString newer = url("/files/%B3%EB%B7%A1.mp3");
-    QTimer::singleShot(200, w.get(), [&] { w->ReadyDown(newer); });
     w->ReadyDown(url("/files/tone3s-128k.mp3", "hang"));
+    readyDown(*w, newer);
+    EXPECT_EQ(ready.size(), 1);
     EXPECT_EQ(w->DownURL, newer);
     EXPECT_EQ(w->txtFN->text(), QStringLiteral("노래.mp3"));
     EXPECT_EQ(w->W->URL(), newer);
@@ -298,8 +328,8 @@ TEST_F(DownloadTest, NothingOfTheLastSongStaysForTheNext)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         w->show();
-        w->ReadyDown(url("/files/tone3s-128k.mp3"));
-        w->CandyButton1_Click(); // stored: a full bar
+        readyDown(*w, url("/files/tone3s-128k.mp3"));
+        downloadAndWait(*w); // stored: a full bar
         ASSERT_TRUE(waitUntil([&] { return w->W->state() == State::Playing && !w->Caption5->caption().isEmpty(); }, 10000))
             << w->W->status().toStdString();
         ASSERT_EQ(w->Pro->value(), 1);
@@ -307,14 +337,10 @@ TEST_F(DownloadTest, NothingOfTheLastSongStaysForTheNext)
         ASSERT_TRUE(songTime.endsWith(QStringLiteral("/ 00:03"))) << songTime.toStdString();
 
         w->Ine->setTimeoutMs(1500);
-        std::optional<Fields> whileAsking;
-        // The look while asking is taken by a timer of this round only: an
-        // answer that comes first must not leave it to fire in the next.
-        QTimer lookWhileAsking;
-        lookWhileAsking.setSingleShot(true);
-        QObject::connect(&lookWhileAsking, &QTimer::timeout, [&] { whileAsking = fields(); });
-        lookWhileAsking.start(300);
+        QSignalSpy ready(w.get(), &download::frmDownload::addressReady);
         w->ReadyDown(c.address);
+        const std::optional<Fields> whileAsking = ready.isEmpty() ? std::optional(fields()) : std::nullopt;
+        ASSERT_TRUE(!ready.isEmpty() || ready.wait(10000));
         if (std::string(c.what) == "a size request that hangs") {
             ASSERT_TRUE(whileAsking);
             EXPECT_EQ(whileAsking->size, QString());
@@ -348,7 +374,7 @@ TEST_F(DownloadTest, CancelActsAtOnceOnATrickleWhoseSpeedShows)
         const char *variant;
         int sampleFromMs; // the first byte is due by then
     } cases[] = {{"crawl", 150}, {"bytewise", 1200}};
-    w->ReadyDown(url("/files/tone3s-128k.mp3"));
+    readyDown(*w, url("/files/tone3s-128k.mp3"));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.variant);
         platform::ScopedDialogAnswers local;
@@ -369,7 +395,7 @@ TEST_F(DownloadTest, CancelActsAtOnceOnATrickleWhoseSpeedShows)
             sinceCancel.start();
             w->CandyButton1_Click();
         });
-        w->CandyButton1_Click();
+        downloadAndWait(*w);
         ASSERT_TRUE(sinceCancel.isValid());
         EXPECT_LT(sinceCancel.elapsed(), 1000);
         ASSERT_EQ(local.messages().size(), 1);
@@ -397,12 +423,12 @@ TEST_F(DownloadTest, CancelActsAtOnceOnATrickleWhoseSpeedShows)
 // says so, and leaves nothing behind.
 TEST_F(DownloadTest, ABodyThatFallsSilentFails)
 {
-    w->ReadyDown(url("/files/tone3s-128k.mp3"));
+    readyDown(*w, url("/files/tone3s-128k.mp3"));
     w->DownURL = url("/files/tone3s-128k.mp3", "silent");
     w->Ine->setTimeoutMs(1000);
     QElapsedTimer clock;
     clock.start();
-    w->CandyButton1_Click();
+    downloadAndWait(*w);
     EXPECT_GE(clock.elapsed(), 900);
     EXPECT_LT(clock.elapsed(), 5000);
     ASSERT_EQ(answers.messages().size(), 1);
@@ -423,8 +449,8 @@ TEST_F(DownloadTest, OnlyWebAddressesArePlayed)
     for (const QString &address : {QUrl::fromLocalFile(local).toString(), QStringLiteral("av://lavfi:sine.mp3"),
                                    QStringLiteral("edl://") + local}) {
         SCOPED_TRACE(address.toStdString());
-        w->ReadyDown(url("/files/tone3s-128k.mp3"));
-        w->ReadyDown(address);
+        readyDown(*w, url("/files/tone3s-128k.mp3"));
+        readyDown(*w, address);
         EXPECT_TRUE(w->isVisible());
         EXPECT_TRUE(w->W->URL().isEmpty()) << w->W->URL().toStdString();
         EXPECT_EQ(w->capSt->caption(), QStringLiteral("오류: 잘못된 주소"));
@@ -435,9 +461,9 @@ TEST_F(DownloadTest, OnlyWebAddressesArePlayed)
 
 TEST_F(DownloadTest, EmptyFolderIsRefusedWithAMessage)
 {
-    w->ReadyDown(url("/files/tone3s-128k.mp3"));
+    readyDown(*w, url("/files/tone3s-128k.mp3"));
     w->txtPath->setText("");
-    w->CandyButton1_Click();
+    downloadAndWait(*w);
     ASSERT_EQ(answers.messages().size(), 1);
     EXPECT_EQ(answers.messages()[0].title, QStringLiteral("경로"));
     EXPECT_FALSE(w->IsDownloading());
@@ -445,7 +471,7 @@ TEST_F(DownloadTest, EmptyFolderIsRefusedWithAMessage)
 
 TEST_F(DownloadTest, CopySpotPutsTheAddressOnTheClipboard)
 {
-    w->ReadyDown(url("/files/tone3s-128k.mp3"));
+    readyDown(*w, url("/files/tone3s-128k.mp3"));
     w->Image4_Click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), url("/files/tone3s-128k.mp3"));
 }
@@ -464,12 +490,24 @@ TEST_F(DownloadTest, SpeedFigureIsKilobytesPerSecond)
     } cases[] = {{"rate16", "tone3s-128k.mp3", 16}, {"rate50", "tone30s-32k.mp3", 50}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.variants);
-        w->ReadyDown(url(QStringLiteral("/files/") + c.file, c.variants));
+        readyDown(*w, url(QStringLiteral("/files/") + c.file, c.variants));
         QStringList shown;
         QTimer sampler;
-        QObject::connect(&sampler, &QTimer::timeout, w.get(), [&] { shown << w->capDown->caption(); });
+        QObject::connect(&sampler, &QTimer::timeout, w.get(), [&] {
+            shown << w->capDown->caption();
+            if (shown.size() == 3 && c.rate == 50) { // pictured once, with the tooltip of bytes and time left
+                const QString screens = QStringLiteral(SORIMBA_BINARY_DIR "/screens");
+                QDir().mkpath(screens);
+                EXPECT_TRUE(w->grab().save(screens + "/download-downloading.png"));
+                QToolTip::showText(w->mapToGlobal(w->Pro->geometry().center()), w->Pro->toolTip(), w->Pro);
+                for (QWidget *top : QApplication::topLevelWidgets())
+                    if (top->inherits("QTipLabel") && top->isVisible())
+                        EXPECT_TRUE(top->grab().save(screens + "/download-downloading-tooltip.png"));
+                QToolTip::hideText();
+            }
+        });
         QTimer::singleShot(1100, w.get(), [&] { sampler.start(100); });
-        w->CandyButton1_Click();
+        downloadAndWait(*w);
         sampler.stop();
         ASSERT_EQ(answers.messages().last().title, QStringLiteral("성공"));
         ASSERT_GE(shown.size(), 3);
@@ -491,8 +529,8 @@ TEST_F(DownloadTest, SpeedFigureIsKilobytesPerSecond)
         if (atHalf.isNull() && key == QLatin1String("Value") && w->Pro->value() * 2 >= w->Pro->max() && w->Pro->max() > 1)
             atHalf = w->capDown->caption();
     });
-    w->ReadyDown(url("/files/tone3s-128k.mp3"));
-    w->CandyButton1_Click();
+    readyDown(*w, url("/files/tone3s-128k.mp3"));
+    downloadAndWait(*w);
     ASSERT_EQ(answers.messages().last().title, QStringLiteral("성공"));
     EXPECT_GT(atHalf.toDouble(), 0) << atHalf.toStdString();
 }
@@ -505,8 +543,8 @@ TEST_F(DownloadTest, SuccessOffersToOpenTheFolder)
         return true;
     });
     answers.setMessageAnswer(MessageResult::Extra);
-    w->ReadyDown(url("/files/tone3s-128k.mp3"));
-    w->CandyButton1_Click();
+    readyDown(*w, url("/files/tone3s-128k.mp3"));
+    downloadAndWait(*w);
     platform::Desktop::setOpenHandler({});
     ASSERT_EQ(answers.messages().size(), 1);
     EXPECT_EQ(answers.messages()[0].extraButton, QStringLiteral("폴더 열기"));
@@ -516,7 +554,7 @@ TEST_F(DownloadTest, SuccessOffersToOpenTheFolder)
     // No file manager to open it with: told, not silently dropped.
     platform::Desktop::setOpenHandler([](const QUrl &) { return false; });
     QFile::remove(QDir(folder.path()).filePath("tone3s-128k.mp3"));
-    w->CandyButton1_Click();
+    downloadAndWait(*w);
     platform::Desktop::setOpenHandler({});
     ASSERT_EQ(answers.messages().size(), 3);
     EXPECT_EQ(answers.messages()[2].title, QStringLiteral("폴더 열기"));
@@ -539,8 +577,8 @@ TEST_F(DownloadTest, FoldersThatAreMissingOrCannotBeWritten)
     QSettings(qEnvironmentVariable("XDG_CONFIG_HOME") + "/Sorimba2/Sorimba2.conf", QSettings::IniFormat).clear();
     auto fresh = std::make_unique<download::frmDownload>();
     ASSERT_EQ(fresh->txtPath->text(), music);
-    fresh->ReadyDown(url("/files/tone3s-128k.mp3"));
-    fresh->CandyButton1_Click();
+    readyDown(*fresh, url("/files/tone3s-128k.mp3"));
+    downloadAndWait(*fresh);
     QFile::remove(qEnvironmentVariable("XDG_CONFIG_HOME") + "/user-dirs.dirs");
     ASSERT_EQ(answers.messages().size(), 1);
     EXPECT_EQ(answers.messages()[0].title, QStringLiteral("성공"));
@@ -548,7 +586,7 @@ TEST_F(DownloadTest, FoldersThatAreMissingOrCannotBeWritten)
 
     const QString gone = home.filePath("gone");
     fresh->txtPath->setText(gone);
-    fresh->CandyButton1_Click();
+    downloadAndWait(*fresh);
     ASSERT_EQ(answers.messages().size(), 2);
     EXPECT_EQ(answers.messages()[1].text, QStringLiteral("저장할 폴더가 없습니다.\r\n") + gone);
     EXPECT_FALSE(QFileInfo::exists(gone));
@@ -560,7 +598,7 @@ TEST_F(DownloadTest, FoldersThatAreMissingOrCannotBeWritten)
     const QString locked = geteuid() == 0 ? QStringLiteral("/sys") : readOnly.path();
     QFile::setPermissions(readOnly.path(), QFile::ReadOwner | QFile::ExeOwner);
     fresh->txtPath->setText(locked);
-    fresh->CandyButton1_Click();
+    downloadAndWait(*fresh);
     QFile::setPermissions(readOnly.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     ASSERT_EQ(answers.messages().size(), 3);
     EXPECT_EQ(answers.messages()[2].text, QStringLiteral("다운로드 실패.\r\n쓰기 권한이 없습니다."));
@@ -579,7 +617,7 @@ TEST_F(DownloadTest, FoldersThatAreMissingOrCannotBeWritten)
     answers.setMessageAnswer(MessageResult::Yes); // replace it
     {
         testsupport::ScopedFileSizeLimit diskFull;
-        fresh->CandyButton1_Click();
+        downloadAndWait(*fresh);
     }
     ASSERT_GE(answers.messages().size(), 4);
     EXPECT_TRUE(answers.messages().back().text.startsWith(QStringLiteral("다운로드 실패.\r\n파일을 쓸 수 없습니다: ")))
@@ -650,14 +688,20 @@ TEST_F(DownloadTest, ReturnOnEachMessageBoxClosesItAndNothingElse)
         {"no folder", [&] { w->txtPath->setText(folder.filePath("gone")); },
          QStringLiteral("저장할 폴더가 없습니다.\r\n") + folder.filePath("gone")},
     };
-    w->ReadyDown(url("/files/tone3s-128k.mp3"));
+    readyDown(*w, url("/files/tone3s-128k.mp3"));
     platform::Dialogs::setMessageAnswer({}); // real boxes, answered by key presses
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         c.prepare();
         ReturnKeyOnBoxes boxes(w->CandyButton1);
         w->CandyButton1->setFocus();
+        QSignalSpy ended(w.get(), &download::frmDownload::downloadFinished);
         pressReturn(w->CandyButton1);
+        if (w->IsDownloading())
+            ASSERT_TRUE(ended.wait(10000));
+        EXPECT_TRUE(waitUntil([&] { return !boxes.texts.isEmpty(); }));
+        for (int i = 0; i < 10; ++i) // let a wrongly delivered release act
+            QCoreApplication::processEvents();
         // A leaked release would click again: a second box (the replace
         // question, the same failure or the same refusal) would show.
         EXPECT_EQ(boxes.texts, QStringList{c.text}) << boxes.texts.join('|').toStdString();

@@ -9,6 +9,7 @@
 #include "platform/mpris/mprisservice.h"
 #include "support/private_bus.h"
 #include "support/sim_fixture.h"
+#include "window_fixture.h"
 
 #include <QDBusArgument>
 #include <QDBusObjectPath>
@@ -179,7 +180,7 @@ TEST_F(MprisPlayerTest, PlayPauseStopSeekAndVolumeFromTheBus)
 {
     BusListener listener;
     listener.listen(client, kService);
-    w->ReadyDown(portal.baseUrl() + "/files/tone30s-32k.mp3"); // 30 s
+    readyDown(*w, portal.baseUrl() + "/files/tone30s-32k.mp3"); // 30 s
     ASSERT_TRUE(statusBecomes("Playing")) << w->W->status().toStdString();
     EXPECT_TRUE(waitUntil([&] { return listener.lastChange("PlaybackStatus").toString() == "Playing"; }));
     ASSERT_TRUE(waitUntil([&] { return player().get(QStringLiteral("CanSeek")).toBool(); }));
@@ -256,7 +257,7 @@ TEST_F(MprisPlayerTest, PlayPauseStopSeekAndVolumeFromTheBus)
 
     // A new song: new metadata, announced.
     mark = listener.changes.size();
-    w->ReadyDown(portal.baseUrl() + "/files/tone3s-128k.mp3");
+    readyDown(*w, portal.baseUrl() + "/files/tone3s-128k.mp3");
     const auto newMetadata = [&] { return asMap(player().get(QStringLiteral("Metadata"))); };
     EXPECT_TRUE(waitUntil([&] { return newMetadata().value(QStringLiteral("mpris:length")).toLongLong() > 0; }, 10000));
     EXPECT_EQ(newMetadata().value(QStringLiteral("xesam:title")).toString(), QStringLiteral("tone3s-128k.mp3"));
@@ -283,7 +284,7 @@ TEST_F(MprisPlayerTest, ASecondInstanceKeepsOffTheFirstsName)
     EXPECT_EQ(client.interface()->serviceOwner(kService).value(), firstOwner);
 
     // Each answers for its own window.
-    second.ReadyDown(portal.baseUrl() + "/files/tone30s-32k.mp3");
+    readyDown(second, portal.baseUrl() + "/files/tone30s-32k.mp3");
     BusObject secondPlayer(client, instance, kPath, QStringLiteral("org.mpris.MediaPlayer2.Player"));
     EXPECT_TRUE(waitUntil([&] { return secondPlayer.get(QStringLiteral("PlaybackStatus")).toString() == "Playing"; }, 10000));
     EXPECT_EQ(player().get(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Stopped"));
@@ -308,7 +309,7 @@ TEST(MprisWithoutBus, TheWindowStillPlaysAndNothingIsReported)
         w.setMediaControlBus(QDBusConnection(QStringLiteral("no-such-connection")));
         w.show();
         EXPECT_FALSE(w.mediaControls()->offered());
-        w.ReadyDown(portal.baseUrl() + "/files/tone30s-32k.mp3");
+        readyDown(w, portal.baseUrl() + "/files/tone30s-32k.mp3");
         EXPECT_TRUE(waitUntil([&] { return w.W->state() == State::Playing; }, 10000)) << w.W->status().toStdString();
         EXPECT_EQ(w.capSt->caption(), QStringLiteral("재생 중"));
         w.close();

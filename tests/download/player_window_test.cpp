@@ -7,6 +7,7 @@
 #include "download/volumesetting.h"
 #include "platform/dialogs.h"
 #include "support/sim_fixture.h"
+#include "window_fixture.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -45,7 +46,7 @@ protected:
     // Plays the 30 s tone and holds it paused at 5.5 s, its length known.
     void playAndHoldAtFiveSeconds()
     {
-        w->ReadyDown(portal.baseUrl() + "/files/tone30s-32k.mp3");
+        readyDown(*w, portal.baseUrl() + "/files/tone30s-32k.mp3");
         ASSERT_TRUE(waitUntil([&] { return w->W->state() == State::Playing; }, 10000)) << w->W->status().toStdString();
         ASSERT_TRUE(waitUntil([&] { return w->W->currentMedia().duration() > 0; }));
         w->W->controls().pause();
@@ -65,7 +66,7 @@ protected:
 
 TEST_F(PlayerWindowTest, StatusDurationRatingAndControls)
 {
-    w->ReadyDown(portal.baseUrl() + "/files/tone30s-32k.mp3"); // 30 s at a constant 32 kb/s
+    readyDown(*w, portal.baseUrl() + "/files/tone30s-32k.mp3"); // 30 s at a constant 32 kb/s
     ASSERT_TRUE(waitUntil([&] { return w->W->state() == State::Playing; }, 10000)) << w->W->status().toStdString();
     // 32,000 bit/s read in thousands: 32 kb/s, rated "조금나쁨".
     ASSERT_TRUE(waitUntil([&] { return w->Caption5->caption().endsWith(QStringLiteral("[조금나쁨]")); }, 10000))
@@ -89,7 +90,7 @@ TEST_F(PlayerWindowTest, StatusDurationRatingAndControls)
 
 TEST_F(PlayerWindowTest, PlayerErrorLeavesTheDownloadWorking)
 {
-    w->ReadyDown(portal.baseUrl() + "/_v/fail/files/tone3s-128k.mp3");
+    readyDown(*w, portal.baseUrl() + "/_v/fail/files/tone3s-128k.mp3");
     EXPECT_TRUE(waitUntil([&] { return w->W->state() == State::Error; }, 10000));
     EXPECT_TRUE(w->capSt->caption().startsWith(platform::MediaPlayer::statusText(State::Error)));
     // However long the cause, it stays in the status line's own place beside
@@ -106,10 +107,10 @@ TEST_F(PlayerWindowTest, PlayerErrorLeavesTheDownloadWorking)
     w->show();
     QTemporaryDir folder;
     w->txtPath->setText(folder.path());
-    w->ReadyDown(portal.baseUrl() + "/files/tone3s-128k.mp3");
+    readyDown(*w, portal.baseUrl() + "/files/tone3s-128k.mp3");
     EXPECT_TRUE(waitUntil([&] { return w->W->state() == State::Error; }, 10000)) << w->W->status().toStdString();
     EXPECT_TRUE(w->capSt->caption().startsWith(platform::MediaPlayer::statusText(State::Error)));
-    w->CandyButton1_Click();
+    downloadAndWait(*w);
     ASSERT_FALSE(answers.messages().isEmpty());
     EXPECT_EQ(answers.messages().last().title, QStringLiteral("성공"));
     EXPECT_EQ(QFileInfo(folder.filePath("tone3s-128k.mp3")).size(), 48900);
@@ -117,7 +118,7 @@ TEST_F(PlayerWindowTest, PlayerErrorLeavesTheDownloadWorking)
 
 TEST_F(PlayerWindowTest, TheTimeLabelShowsElapsedAndTotalAndEndsOnTheLength)
 {
-    w->ReadyDown(portal.baseUrl() + "/files/tone3s-128k.mp3"); // 3.03 s
+    readyDown(*w, portal.baseUrl() + "/files/tone3s-128k.mp3"); // 3.03 s
     // It moves on every second while playing, with the length beside it.
     EXPECT_TRUE(waitUntil([&] { return w->cpaTime->caption() == "00:01 / 00:03"; }, 10000))
         << w->cpaTime->caption().toStdString();

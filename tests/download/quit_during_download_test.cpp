@@ -4,11 +4,13 @@
 #include "app/frmmain.h"
 #include "download/frmdownload.h"
 #include "platform/dialogs.h"
+#include "platform/mpris/mprisservice.h"
 #include "support/sim_fixture.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTimer>
 
 using namespace testsupport;
@@ -22,6 +24,18 @@ protected:
     {
         app::initApplication();
         SimFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        clearQuit();
+        SimFixture::TearDown();
+    }
+    // The program's quit leaves every later event loop ending at once: a
+    // turn of the application's own loop clears that for what follows.
+    static void clearQuit()
+    {
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
     }
     // Opens a page of songs and the download window on its first song.
     download::frmDownload *openDownload(app::frmMain &w)
@@ -44,11 +58,18 @@ protected:
     QTemporaryDir folder;
 };
 
+// Closing the main window and the desktop's Quit (its media controls) ask
+// the same question.
 TEST_F(QuitDuringDownloadTest, BothAnswers)
 {
-    for (const MessageResult answer : {MessageResult::No, MessageResult::Yes}) {
-        const bool quit = answer == MessageResult::Yes;
-        SCOPED_TRACE(quit ? "yes" : "no");
+    struct Case {
+        MessageResult answer;
+        bool fromDesktop;
+    } cases[] = {{MessageResult::No, false}, {MessageResult::Yes, false}, {MessageResult::No, true}, {MessageResult::Yes, true}};
+    for (const Case &c : cases) {
+        const bool quit = c.answer == MessageResult::Yes;
+        SCOPED_TRACE(std::string(quit ? "yes" : "no") + (c.fromDesktop ? ", from the desktop" : ", closing the window"));
+        const MessageResult answer = c.answer;
         platform::ScopedDialogAnswers answers(answer);
         app::frmMain w;
         w.show();
@@ -57,21 +78,28 @@ TEST_F(QuitDuringDownloadTest, BothAnswers)
         ASSERT_TRUE(download->isVisible());
         download->DownURL = portal.baseUrl() + "/_v/crawl/media/tone3s-128k.mp3";
 
-        QElapsedTimer sinceClose;
-        bool mainOpenAfterClose = false;
-        QTimer::singleShot(300, &w, [&] {
-            sinceClose.start();
-            w.close();
-            w.close(); // after a yes the program is ending: asked nothing more; after a no, asked again
-            mainOpenAfterClose = w.isVisible();
-            if (!quit) {
-                EXPECT_TRUE(download->IsDownloading());
-                EXPECT_TRUE(download->isVisible());
-                download->CandyButton1_Click(); // the user's own cancel, later
-            }
-        });
+        QSignalSpy ended(download, &download::frmDownload::downloadFinished);
         download->CandyButton1_Click();
-        ASSERT_TRUE(sinceClose.isValid());
+        ASSERT_TRUE(download->IsDownloading());
+        QElapsedTimer sinceClose;
+        sinceClose.start();
+        const auto askToQuit = [&] {
+            if (c.fromDesktop)
+                emit download->mediaControls()->quitRequested();
+            else
+                w.close();
+        };
+        askToQuit();
+        askToQuit(); // after a yes the program is ending: asked nothing more; after a no, asked again
+        const bool mainOpenAfterClose = w.isVisible();
+        if (!quit) {
+            EXPECT_TRUE(download->IsDownloading());
+            EXPECT_TRUE(download->isVisible());
+            download->CandyButton1_Click(); // the user's own cancel, later
+        }
+        ASSERT_TRUE(!ended.isEmpty() || ended.wait(1000));
+        if (quit)
+            EXPECT_TRUE(waitUntil([&] { return !w.isVisible(); }, 1000));
         EXPECT_LT(sinceClose.elapsed(), 1000);
         EXPECT_TRUE(folderEntries().isEmpty()) << folderEntries().join(", ").toStdString();
 
@@ -92,6 +120,8 @@ TEST_F(QuitDuringDownloadTest, BothAnswers)
         ASSERT_FALSE(answers.messages().isEmpty());
         EXPECT_EQ(answers.messages()[0].buttons, platform::MessageButtons::YesNo);
         EXPECT_FALSE(download->IsDownloading());
+        if (quit)
+            clearQuit();
     }
 }
 

@@ -39,8 +39,8 @@ TEST_F(SavedFileTest, AWebPageInsteadOfTheSongIsAFailureAndLeavesNothing)
     for (const char *variants : {"expired", "expired,nolength", "expiredmusic", "expiredmusic,nolength"}) {
         SCOPED_TRACE(variants);
         platform::ScopedDialogAnswers local;
-        w->ReadyDown(url(QStringLiteral("/files/%B3%EB%B7%A1.mp3"), QString::fromLatin1(variants)));
-        w->CandyButton1_Click();
+        readyDown(*w, url(QStringLiteral("/files/%B3%EB%B7%A1.mp3"), QString::fromLatin1(variants)));
+        downloadAndWait(*w);
         ASSERT_EQ(local.messages().size(), 1);
         EXPECT_EQ(local.messages()[0].title, QStringLiteral("실패"));
         EXPECT_EQ(local.messages()[0].text, QStringLiteral("다운로드 실패.\r\n서버가 음악 대신 웹 페이지를 보냄"));
@@ -103,17 +103,17 @@ TEST_F(SavedFileTest, ALinkNamedLikeTheTargetIsReplacedNeverFollowed)
         }
         QFile::remove(target);
         ASSERT_EQ(::symlink(QFile::encodeName(c.pointsAt).constData(), QFile::encodeName(target).constData()), 0);
-        w->ReadyDown(url(QStringLiteral("/files/") + song));
+        readyDown(*w, url(QStringLiteral("/files/") + song));
 
         platform::ScopedDialogAnswers no(MessageResult::No);
-        w->CandyButton1_Click();
+        downloadAndWait(*w);
         ASSERT_EQ(no.messages().size(), 1);
         EXPECT_EQ(no.messages()[0].buttons, platform::MessageButtons::YesNo);
         EXPECT_TRUE(no.messages()[0].text.contains(target));
         EXPECT_TRUE(QFileInfo(target).isSymLink());
 
         platform::ScopedDialogAnswers yes(MessageResult::Yes);
-        w->CandyButton1_Click();
+        downloadAndWait(*w);
         ASSERT_EQ(yes.messages().size(), 2);
         EXPECT_EQ(yes.messages()[1].title, QStringLiteral("성공"));
         EXPECT_EQ(yes.messages()[1].text, QStringLiteral("다운로드 완료\r\n파일 경로 : ") + target);

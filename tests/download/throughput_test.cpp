@@ -5,6 +5,7 @@
 #include "download/frmdownload.h"
 #include "platform/dialogs.h"
 #include "support/sim_fixture.h"
+#include "window_fixture.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -47,7 +48,7 @@ TEST_F(WindowThroughput, DISABLED_Download200MBAgainstCurl)
     download::frmDownload w;
     w.txtPath->setText(folder.path());
     QString address = url;
-    w.ReadyDown(address);
+    readyDown(w, address);
     // The generated file is no real MP3: the player would scan all of it for
     // frames in parallel. Measure the download loop alone.
     w.W->controls().stop();
@@ -61,7 +62,7 @@ TEST_F(WindowThroughput, DISABLED_Download200MBAgainstCurl)
         QElapsedTimer clock;
         clock.start();
         const double cpu0 = cpuSeconds();
-        w.CandyButton1_Click();
+        downloadAndWait(w, 120000);
         const double seconds = clock.elapsed() / 1000.0;
         const double cpu = cpuSeconds() - cpu0; // includes the simulator's thread
         ASSERT_EQ(answers.messages().last().title, QStringLiteral("성공"));

@@ -252,41 +252,78 @@ TEST_F(TransferTest, TextChunksDecodeCp949AcrossChunkBoundaries)
     EXPECT_EQ(text, whole);
 }
 
-// The player seeks by asking the file host for the bytes it needs.
+// The player seeks, and a download resumes, by asking the file host for the
+// bytes it needs; If-Range keeps a resumed download to the version it began.
 TEST_F(TransferTest, FileHostAnswersByteRanges)
 {
     const QByteArray file = mediaFile("tone3s-128k.mp3");
     ASSERT_FALSE(file.isEmpty());
     const QByteArray size = QByteArray::number(file.size());
+    QNetworkAccessManager nam;
+    const auto get = [&](const QString &path, const QByteArray &range, const QByteArray &ifRange = {}) {
+        QNetworkRequest request(QUrl(portal.baseUrl() + path));
+        if (!range.isEmpty())
+            request.setRawHeader("Range", range);
+        if (!ifRange.isEmpty())
+            request.setRawHeader("If-Range", ifRange);
+        std::unique_ptr<QNetworkReply> reply(nam.get(request));
+        EXPECT_TRUE(pumpUntil([&] { return reply->isFinished(); })) << range.constData();
+        return reply;
+    };
+    const auto plain = get("/files/tone3s-128k.mp3", {});
+    const QByteArray etag = plain->rawHeader("ETag"), modified = plain->rawHeader("Last-Modified");
+    ASSERT_FALSE(etag.isEmpty());
+    ASSERT_TRUE(modified.endsWith(" GMT")) << modified.constData();
+    const QByteArray pattern = [] {
+        QByteArray p(20, Qt::Uninitialized);
+        for (int i = 0; i < p.size(); ++i)
+            p[i] = char((1000 + i) % 251);
+        return p;
+    }();
     struct Case {
         const char *path;
-        QByteArray range;
+        QByteArray range, ifRange;
         int status;
         QByteArray contentRange;
         QByteArray body;
     } cases[] = {
-        {"/files/tone3s-128k.mp3", "", 200, "", file},
-        {"/files/tone3s-128k.mp3", "bytes=100-", 206, "bytes 100-" + QByteArray::number(file.size() - 1) + "/" + size,
+        {"/files/tone3s-128k.mp3", "", "", 200, "", file},
+        {"/files/tone3s-128k.mp3", "bytes=100-", "", 206, "bytes 100-" + QByteArray::number(file.size() - 1) + "/" + size,
          file.mid(100)},
-        {"/files/tone3s-128k.mp3", "bytes=5-9", 206, "bytes 5-9/" + size, file.mid(5, 5)},
-        {"/files/tone3s-128k.mp3", "bytes=0-99999999", 206,
+        {"/files/tone3s-128k.mp3", "bytes=5-9", "", 206, "bytes 5-9/" + size, file.mid(5, 5)},
+        {"/files/tone3s-128k.mp3", "bytes=0-99999999", "", 206,
          "bytes 0-" + QByteArray::number(file.size() - 1) + "/" + size, file},
-        {"/files/tone3s-128k.mp3", "bytes=" + size + "-", 416, "bytes */" + size, ""},
-        {"/files/tone3s-128k.mp3", "bytes=9-5", 416, "bytes */" + size, ""},
-        {"/files/tone3s-128k.mp3", "items=1-2", 200, "", file},
-        {"/_v/slow/files/tone3s-128k.mp3", "bytes=100-", 200, "", file}, // variants send the whole body
+        {"/files/tone3s-128k.mp3", "bytes=" + size + "-", "", 416, "bytes */" + size, ""},
+        {"/files/tone3s-128k.mp3", "bytes=9-5", "", 416, "bytes */" + size, ""},
+        {"/files/tone3s-128k.mp3", "items=1-2", "", 200, "", file},
+        {"/files/tone3s-128k.mp3", "bytes=5-9", etag, 206, "bytes 5-9/" + size, file.mid(5, 5)},
+        {"/files/tone3s-128k.mp3", "bytes=5-9", modified, 206, "bytes 5-9/" + size, file.mid(5, 5)},
+        {"/files/tone3s-128k.mp3", "bytes=5-9", "\"other\"", 200, "", file},      // another version: all of it
+        {"/_v/changing/files/tone3s-128k.mp3", "bytes=5-9", etag, 200, "", file}, // changed since
+        {"/_v/slow/files/tone3s-128k.mp3", "bytes=100-", "", 206,
+         "bytes 100-" + QByteArray::number(file.size() - 1) + "/" + size, file.mid(100)},
+        {"/_v/norange/files/tone3s-128k.mp3", "bytes=100-", "", 200, "", file},
+        {"/files/big1m.mp3", "bytes=1000-1019", "", 206, "bytes 1000-1019/1048576", pattern},
+        // Reset after 20000 bytes of a whole answer: a continuation is not cut.
+        {"/_v/resetafter20000/files/tone3s-128k.mp3", "bytes=100-", "", 206,
+         "bytes 100-" + QByteArray::number(file.size() - 1) + "/" + size, file.mid(100)},
     };
-    QNetworkAccessManager nam;
     for (const Case &c : cases) {
-        QNetworkRequest request(QUrl(portal.baseUrl() + QLatin1String(c.path)));
-        if (!c.range.isEmpty())
-            request.setRawHeader("Range", c.range);
-        std::unique_ptr<QNetworkReply> reply(nam.get(request));
-        ASSERT_TRUE(pumpUntil([&] { return reply->isFinished(); })) << c.range.constData();
-        EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), c.status) << c.range.constData();
-        EXPECT_EQ(reply->rawHeader("Content-Range"), c.contentRange) << c.range.constData();
-        EXPECT_TRUE(reply->readAll() == c.body) << c.range.constData();
+        SCOPED_TRACE(std::string(c.path) + " " + c.range.constData() + " " + c.ifRange.constData());
+        const auto reply = get(QLatin1String(c.path), c.range, c.ifRange);
+        EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), c.status);
+        EXPECT_EQ(reply->rawHeader("Content-Range"), c.contentRange);
+        EXPECT_TRUE(reply->readAll() == c.body);
     }
+    // Each answer of a changing file names a new version.
+    EXPECT_NE(get("/_v/changing/files/tone3s-128k.mp3", {})->rawHeader("ETag"),
+              get("/_v/changing/files/tone3s-128k.mp3", {})->rawHeader("ETag"));
+    // Reset at byte 20000: the body before it arrives, then the connection breaks.
+    const auto cut = get("/_v/resetafter20000/files/tone3s-128k.mp3", {});
+    EXPECT_NE(cut->error(), QNetworkReply::NoError);
+    const QByteArray got = cut->readAll();
+    EXPECT_LE(got.size(), 20000);
+    EXPECT_TRUE(got == file.left(got.size()));
 }
 
 } // namespace

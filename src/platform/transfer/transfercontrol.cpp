@@ -7,6 +7,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <utility>
 
 namespace platform {
 
@@ -53,6 +54,7 @@ void TransferControl::Execute(const QString &url, const QString &operation)
     m_textDecoder = QStringDecoder("windows-949");
     m_url = QUrl(url, QUrl::TolerantMode);
     m_state = State::Connecting;
+    const QList<QPair<QByteArray, QByteArray>> extraHeaders = std::exchange(m_nextHeaders, {});
 
     if (operation.compare(QLatin1String("GET"), Qt::CaseInsensitive) != 0) {
         fail(QStringLiteral("지원하지 않는 요청: %1").arg(operation));
@@ -75,6 +77,8 @@ void TransferControl::Execute(const QString &url, const QString &operation)
     // no transparent decompression.
     request.setRawHeader("Accept-Encoding", "identity");
     request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray(limits::kUserAgent));
+    for (const auto &[name, value] : extraHeaders)
+        request.setRawHeader(name, value);
 
     m_reply = m_manager->get(request);
     m_reply->setReadBufferSize(kReadAheadBytes);
@@ -107,6 +111,20 @@ QByteArray TransferControl::GetChunk(qint64 size, const bool *stop)
     if (generation != m_generation || !m_reply || m_state == State::Connecting)
         return {};
     QByteArray chunk = m_reply->read(size);
+    m_bytesRead += chunk.size();
+    return chunk;
+}
+
+qint64 TransferControl::bytesAvailable() const
+{
+    return m_reply && m_state != State::Connecting ? m_reply->bytesAvailable() : 0;
+}
+
+QByteArray TransferControl::read(qint64 max)
+{
+    if (!m_reply || m_state == State::Connecting || max <= 0)
+        return {};
+    QByteArray chunk = m_reply->read(max);
     m_bytesRead += chunk.size();
     return chunk;
 }
@@ -145,8 +163,10 @@ void TransferControl::onReadyRead()
     // Restarting the timer for every slice of the body costs more than
     // noting the time; the timer looks at it when it fires.
     m_lastProgress.start();
-    if (m_state == State::Connecting)
-        headArrived();
+    if (m_state == State::Connecting && !headArrived())
+        return;
+    if (m_state == State::Receiving || m_state == State::Finished)
+        emit bodyReadable();
 }
 
 void TransferControl::onFinished()

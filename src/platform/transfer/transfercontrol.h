@@ -1,6 +1,7 @@
 #pragma once
 // The internet transfer control: one HTTP GET at a time, read in chunks by a
-// caller that pumps the event loop while it waits. Everything runs on the UI
+// caller that pumps the event loop while it waits, or, without waiting, by
+// one that reads what came on bodyReadable() and stateChanged(). Everything runs on the UI
 // thread; no call blocks the loop, and every wait has a bound.
 //
 //   platform::TransferControl ine;
@@ -53,6 +54,8 @@ public:
     // Starts a request; an earlier transfer is cancelled first. Only "GET" is
     // supported: another operation fails at once.
     void Execute(const QString &url, const QString &operation = QStringLiteral("GET"));
+    // A header sent with the next Execute() only (e.g. Range, If-Range).
+    void setRequestHeader(const QByteArray &name, const QByteArray &value) { m_nextHeaders.append({name, value}); }
     // True while the response head has not arrived (and the transfer has not failed).
     bool StillExecuting() const { return m_state == State::Connecting; }
     // A response header's value (case-insensitive name), empty when absent.
@@ -68,6 +71,12 @@ public:
     QString GetChunkText(qint64 size);
     // Drops the connection and whatever was not read.
     void Cancel();
+
+    // Without waiting: the body bytes that came and were not read yet, and
+    // up to `max` of them (empty when none are there). A reader that does
+    // not wait follows bodyReadable() and stateChanged().
+    qint64 bytesAvailable() const;
+    QByteArray read(qint64 max);
 
     State state() const { return m_state; }
     bool failed() const { return m_state == State::Failed; }
@@ -87,6 +96,8 @@ public:
 signals:
     // The head arrived, the body ended or the transfer failed.
     void stateChanged(platform::TransferControl::State state);
+    // More body bytes came.
+    void bodyReadable();
 
 private:
     void onMetaData();
@@ -103,6 +114,7 @@ private:
     QTimer m_stallTimer;
     QElapsedTimer m_lastProgress; // since the last body bytes or redirect
     QList<QPair<QByteArray, QByteArray>> m_headers;
+    QList<QPair<QByteArray, QByteArray>> m_nextHeaders;
     QStringDecoder m_textDecoder;
     QUrl m_url;
     State m_state = State::Idle;

@@ -12,6 +12,8 @@
 //   dib.setAlpha(true); dib.setImageType(imaging::Png);
 // Failures are reported as false, 0 or -1; nothing here throws.
 #include "imaging/bytearray.h"
+#include "imaging/overwrite.h"
+#include "platform/error.h"
 #include "platform/gdi/gdi.h"
 #include "platform/picture/clipboard.h"
 
@@ -155,9 +157,9 @@ public:
     //   imaging::c32bppDIB dib;
     //   if (dib.LoadPicture_File(u"icon.ico"_s, 16, 16)) ...
     //   dib.LoadPicture_Stream(bytes);                 // bytes: ByteArray
+    // After a failed load, loadError() says why ("PNG: CRC mismatch in IDAT").
     bool LoadPicture_File(const QString &FileName, std::int32_t iconCx = 0, std::int32_t iconCy = 0,
                           bool SaveFormat = false, std::int32_t iconBitDepth = 32);
-    // The icon decoder may rewrite header bytes inside inStream.
     bool LoadPicture_Stream(ByteArray &inStream, std::int32_t iconCx = 0, std::int32_t iconCy = 0,
                             std::int32_t streamStart = 0, std::int32_t streamLength = 0, bool SaveFormat = false,
                             std::int32_t iconBitDepth = 32);
@@ -174,6 +176,10 @@ public:
     // Decodes the kept original bytes again (another icon size), keeping them.
     bool LoadPicture_FromOrignalFormat(std::int32_t iconCx = 0, std::int32_t iconCy = 0,
                                        std::int32_t iconBitDepth = 0);
+    // Why the last LoadPicture_File, LoadPicture_Stream, LoadPicture_Resource
+    // (raw data) or LoadPicture_FromOrignalFormat answered false; empty after
+    // one that answered true.
+    const platform::Error &loadError() const { return m_loadError; }
     // Replaces a drop's file list with the full (wide) names of its raw data.
     bool GetDroppedFileNames(platform::DataObject *OLEDragDrop_DataObject);
     // The clipboard's file list into ListOfFiles (zero-based); the count.
@@ -206,8 +212,11 @@ public:
                      bool CopyOriginalFormat = false);
     bool Resize(std::int32_t newWidth, std::int32_t newHeight);
     // A BMP file (32-bit with alpha, else 24-bit). The file is replaced only
-    // when the whole image was written; an existing file is kept unless the
-    // overwrite question (when asked) is answered Yes.
+    // when the whole image was written, and an existing file only when the
+    // confirmer agrees (an empty one keeps it).
+    bool SaveToFile(const QString &FileName, const OverwriteConfirmer &confirmOverwrite);
+    // PromptOverwrite false replaces an existing file; true leaves the
+    // decision to a confirmer, and without one here the file is kept (false).
     bool SaveToFile(const QString &FileName, bool PromptOverwrite = true);
     // The same BMP bytes into outStream (emptied on failure).
     bool SaveToStream(ByteArray &outStream);
@@ -261,8 +270,11 @@ public:
 
     // ---- PNG encoder (c32bppDIB_png.cpp) ------------------------------------
     // Saves the image as PNG with the stored properties. An existing file is
-    // replaced only after the user agrees (when asked) and only once the new
-    // file is complete. False for an empty name, no image, or any failure.
+    // replaced only when the confirmer agrees (an empty one keeps it) and only
+    // once the new file is complete. False for an empty name, no image, a
+    // kept file, or any failure.
+    bool SaveToFile_PNG(const QString &FileName, const OverwriteConfirmer &confirmOverwrite);
+    // PromptOverwrite as for SaveToFile.
     bool SaveToFile_PNG(const QString &FileName, bool PromptOverwrite = true);
     // outStream receives exactly the PNG bytes; false without image or on failure.
     bool SaveToStream_PNG(ByteArray &outStream);
@@ -326,6 +338,7 @@ private:
     bool m_alpha = false;
     std::uint32_t m_gdiToken = 0;
     std::vector<std::uint8_t> m_original;
+    platform::Error m_loadError;
 };
 
 } // namespace imaging

@@ -5,7 +5,6 @@
 #include "imaging/gdiplus_bridge.h"
 #include "imaging/parsers.h"
 #include "imaging/png/png_writer.h"
-#include "platform/dialogs.h"
 
 #include <new>
 
@@ -36,15 +35,15 @@ bool savePng(const c32bppDIB &dib, cPNGwriter *properties, const QString &fileNa
 
 bool c32bppDIB::SaveToFile_PNG(const QString &FileName, bool PromptOverwrite)
 {
+    return SaveToFile_PNG(FileName, PromptOverwrite ? OverwriteConfirmer() : replaceAlways());
+}
+
+bool c32bppDIB::SaveToFile_PNG(const QString &FileName, const OverwriteConfirmer &confirmOverwrite)
+{
     if (FileName.isEmpty() || Handle() == 0)
         return false;
-    if (FileExists(FileName, useWideFileNames()) && PromptOverwrite) {
-        const platform::MessageResult answer = platform::Dialogs::messageBox(
-            QStringLiteral("Overwrite Confirmation"), QStringLiteral("Overwrite existing file?"),
-            platform::MessageIcon::Question, platform::MessageButtons::YesNo, platform::MessageResult::No);
-        if (answer != platform::MessageResult::Yes)
-            return false;
-    }
+    if (!MayReplaceFile(FileName, confirmOverwrite, useWideFileNames()))
+        return false;
     // The existing file is not deleted here: the writer renames the finished
     // file over it, so a failed save leaves it as it was.
     ByteArray unused;

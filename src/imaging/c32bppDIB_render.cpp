@@ -6,7 +6,6 @@
 #include "imaging/gdiplus_bridge.h"
 #include "imaging/parsers.h"
 #include "imaging/pixels_p.h"
-#include "platform/dialogs.h"
 
 #include <QSaveFile>
 #include <cstdlib>
@@ -450,15 +449,15 @@ bool bmpHeader(std::int32_t width, std::int32_t height, int bitCount, std::uint8
 
 bool c32bppDIB::SaveToFile(const QString &FileName, bool PromptOverwrite)
 {
+    return SaveToFile(FileName, PromptOverwrite ? OverwriteConfirmer() : replaceAlways());
+}
+
+bool c32bppDIB::SaveToFile(const QString &FileName, const OverwriteConfirmer &confirmOverwrite)
+{
     if (FileName.isEmpty() || !m_handle)
         return false;
-    if (PromptOverwrite && FileExists(FileName)) {
-        const platform::MessageResult answer = platform::Dialogs::messageBox(
-            QStringLiteral("Overwrite Confirmation"), QStringLiteral("Overwrite existing file?"),
-            platform::MessageIcon::Question, platform::MessageButtons::YesNo, platform::MessageResult::No);
-        if (answer != platform::MessageResult::Yes)
-            return false;
-    }
+    if (!MayReplaceFile(FileName, confirmOverwrite))
+        return false;
     const int bitCount = m_alpha ? 32 : 24;
     std::uint8_t header[54];
     std::int64_t imageSize = 0;

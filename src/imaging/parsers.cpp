@@ -155,4 +155,9 @@ bool FileExists(const QString &name, bool)
     return ::stat(QFile::encodeName(name).constData(), &st) == 0;
 }
 
+bool MayReplaceFile(const QString &name, const OverwriteConfirmer &confirmOverwrite, bool wide)
+{
+    return !FileExists(name, wide) || (confirmOverwrite && confirmOverwrite(name));
+}
+
 } // namespace imaging

@@ -1,6 +1,7 @@
 #pragma once
 // Small routines shared by the decoders, the encoder and the surface.
 #include "imaging/bytearray.h"
+#include "imaging/overwrite.h"
 
 #include <QString>
 #include <cstddef>
@@ -54,5 +55,8 @@ void CloseFileHandle(int handle);
 // Makes the file writable, then deletes it.
 bool DeleteFileForced(const QString &name, bool wide = true);
 bool FileExists(const QString &name, bool wide = true);
+// Whether a save may write `name`: always when no file is there, otherwise
+// only when the confirmer agrees.
+bool MayReplaceFile(const QString &name, const OverwriteConfirmer &confirmOverwrite, bool wide = true);
 
 } // namespace imaging

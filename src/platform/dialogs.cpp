@@ -140,6 +140,12 @@ MessageResult Dialogs::messageBox(const QString &title, const QString &text, Mes
     return messageBox(MessageRequest{title, text, icon, buttons, defaultButton}, parent);
 }
 
+bool Dialogs::confirmOverwrite(const QString & /*path*/, QWidget *parent)
+{
+    return messageBox(QStringLiteral("Overwrite Confirmation"), QStringLiteral("Overwrite existing file?"),
+                      MessageIcon::Question, MessageButtons::YesNo, MessageResult::No, parent) == MessageResult::Yes;
+}
+
 QString Dialogs::browseFolder(const FolderRequest &request, QWidget *parent)
 {
     if (folderAnswer())

@@ -39,6 +39,10 @@ public:
                                     MessageButtons buttons = MessageButtons::Ok,
                                     MessageResult defaultButton = MessageResult::Ok,
                                     QWidget *parent = nullptr);
+    // The question before an existing file is replaced ("Overwrite
+    // Confirmation", Yes and No, No the default); true for Yes. The path is
+    // not shown: the question names no file.
+    static bool confirmOverwrite(const QString &path, QWidget *parent = nullptr);
     // Lets the user pick a folder; an empty string when cancelled.
     static QString browseFolder(const FolderRequest &request, QWidget *parent = nullptr);
 

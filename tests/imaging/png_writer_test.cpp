@@ -453,6 +453,7 @@ TEST(PngWriter, SaveToFile)
     c32bppDIB dib, empty;
     ASSERT_TRUE(makeSurface(dib, 2, 1, {grey(1), grey(2)}, false));
     const QString target = dir.filePath("out.png");
+    const imaging::OverwriteConfirmer ask = [](const QString &p) { return platform::Dialogs::confirmOverwrite(p); };
     platform::ScopedDialogAnswers answers(platform::MessageResult::No);
 
     EXPECT_FALSE(dib.SaveToFile_PNG(QString()));
@@ -460,7 +461,7 @@ TEST(PngWriter, SaveToFile)
     EXPECT_FALSE(QFile::exists(target));
 
     // A new file: no question.
-    ASSERT_TRUE(dib.SaveToFile_PNG(target));
+    ASSERT_TRUE(dib.SaveToFile_PNG(target, ask));
     EXPECT_TRUE(answers.messages().isEmpty());
     QFile f(target);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -470,7 +471,8 @@ TEST(PngWriter, SaveToFile)
 
     // An existing file: the question, and No leaves it alone.
     ASSERT_TRUE(dib.PngPropertySet(imaging::pngTitle, "second"));
-    EXPECT_FALSE(dib.SaveToFile_PNG(target));
+    EXPECT_FALSE(dib.SaveToFile_PNG(target, ask));
+    EXPECT_FALSE(dib.SaveToFile_PNG(target));   // no confirmer: kept, nobody asked
     ASSERT_EQ(answers.messages().size(), 1);
     const platform::MessageRequest &q = answers.messages()[0];
     EXPECT_EQ(q.title, "Overwrite Confirmation");
@@ -484,7 +486,7 @@ TEST(PngWriter, SaveToFile)
 
     // Yes replaces it; so does saving without the question.
     answers.setMessageAnswer(platform::MessageResult::Yes);
-    ASSERT_TRUE(dib.SaveToFile_PNG(target));
+    ASSERT_TRUE(dib.SaveToFile_PNG(target, ask));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll().contains(QByteArray("Title\0second", 12)));
     f.close();

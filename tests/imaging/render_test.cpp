@@ -419,8 +419,10 @@ TEST(RenderTest, SaveToFileAsksBeforeReplacing)
     ByteArray expected;
     ASSERT_TRUE(dib.SaveToStream(expected));
 
+    // The confirmer a window passes: the overwrite question.
+    const imaging::OverwriteConfirmer ask = [](const QString &p) { return platform::Dialogs::confirmOverwrite(p); };
     platform::ScopedDialogAnswers answers(platform::MessageResult::No);
-    ASSERT_TRUE(dib.SaveToFile(path));   // new file: no question
+    ASSERT_TRUE(dib.SaveToFile(path, ask));   // new file: no question
     EXPECT_TRUE(answers.messages().isEmpty());
     auto readAll = [&] {
         QFile f(path);
@@ -435,15 +437,27 @@ TEST(RenderTest, SaveToFileAsksBeforeReplacing)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("keep me");
     }
-    EXPECT_FALSE(dib.SaveToFile(path));
+    EXPECT_FALSE(dib.SaveToFile(path, ask));
     ASSERT_EQ(answers.messages().size(), 1);
     EXPECT_EQ(answers.messages()[0].title, "Overwrite Confirmation");
     EXPECT_EQ(answers.messages()[0].text, "Overwrite existing file?");
     EXPECT_EQ(answers.messages()[0].defaultButton, platform::MessageResult::No);
     EXPECT_EQ(readAll(), "keep me");
 
+    // The engine asks nobody itself: without a confirmer the file is kept;
+    // a confirmer hears the target's name.
+    EXPECT_FALSE(dib.SaveToFile(path));
+    QStringList asked;
+    EXPECT_FALSE(dib.SaveToFile(path, [&](const QString &p) {
+        asked << p;
+        return false;
+    }));
+    EXPECT_EQ(asked, QStringList{path});
+    EXPECT_EQ(answers.messages().size(), 1);
+    EXPECT_EQ(readAll(), "keep me");
+
     answers.setMessageAnswer(platform::MessageResult::Yes);
-    EXPECT_TRUE(dib.SaveToFile(path));
+    EXPECT_TRUE(dib.SaveToFile(path, ask));
     EXPECT_EQ(readAll().size(), 78);
     EXPECT_TRUE(dib.SaveToFile(path, false));   // no question asked
     EXPECT_EQ(answers.messages().size(), 2);

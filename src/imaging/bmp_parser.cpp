@@ -17,9 +17,16 @@ constexpr std::uint16_t kBM = 19778;   // "BM"
 
 } // namespace
 
+bool cBMPparser::refuse(platform::ErrorCode code, const QString &reason)
+{
+    m_error = platform::Error(code, QStringLiteral("BMP: ") + reason);
+    return false;
+}
+
 bool cBMPparser::LoadStream(std::span<const std::uint8_t> inStream, c32bppDIB &cHost, std::int32_t streamOffset,
                             std::int32_t streamLength)
 {
+    m_error.clear();
     if (streamOffset < 0 || streamLength < 0 || std::size_t(streamOffset) > inStream.size() ||
         inStream.size() - std::size_t(streamOffset) < std::size_t(streamLength))
         return false;
@@ -27,6 +34,7 @@ bool cBMPparser::LoadStream(std::span<const std::uint8_t> inStream, c32bppDIB &c
     const ByteView v(bytes.data(), bytes.size());
     std::uint16_t magic = 0;
     const bool isBM = v.u16(0, magic) && magic == kBM;
+    bool fits = false;
     if (isBM) {
         std::uint16_t bitCount = 0;
         std::int32_t width = 0, height = 0;
@@ -34,19 +42,24 @@ bool cBMPparser::LoadStream(std::span<const std::uint8_t> inStream, c32bppDIB &c
         // A file too short for its header fields is no bitmap of any kind.
         if (!v.u16(28, bitCount) || !v.i32(18, width) || !v.i32(22, height) || !v.u32(10, dataOffset) ||
             !v.u32(30, compression))
-            return false;
-        if (width < 1 || height == 0)
-            return false;
+            return refuse(platform::ErrorCode::Truncated, QStringLiteral("the header runs past the end of the data"));
+        if (width < 1)
+            return refuse(platform::ErrorCode::Malformed, QStringLiteral("width %1").arg(width));
+        if (height == 0)
+            return refuse(platform::ErrorCode::Malformed, QStringLiteral("height 0"));
         const std::int64_t rows = height < 0 ? -std::int64_t(height) : height;
         // The fields read above are the width and height only in an info
         // header (an older core header keeps 16-bit sizes there). A size too
         // large is refused before any decoder allocates for it.
         std::uint32_t headerSize = 0;
         const bool infoHeader = v.u32(14, headerSize) && headerSize >= 40;
-        if (infoHeader && !limits::imageFits(width, rows, 4))
+        if (infoHeader && !limits::imageFits(width, rows, 4)) {
+            m_error = platform::Error(platform::ErrorCode::TooLarge,
+                                      QStringLiteral("image is %1 x %2 pixels, over the limit").arg(width).arg(rows));
             return false;
+        }
         const std::int64_t need = std::int64_t(ScanlineBytes(bitCount, width)) * rows + dataOffset;
-        const bool fits = ScanlineBytes(bitCount, width) > 0 && std::int64_t(bytes.size()) - need >= 0;
+        fits = ScanlineBytes(bitCount, width) > 0 && std::int64_t(bytes.size()) - need >= 0;
         if (fits && bitCount == 32 && compression == 0 && cHost.InitializeDIB(width, std::int32_t(rows))) {
             const std::size_t rowBytes = std::size_t(width) * 4;
             const std::uint8_t *src = bytes.data() + dataOffset;
@@ -92,12 +105,25 @@ bool cBMPparser::LoadStream(std::span<const std::uint8_t> inStream, c32bppDIB &c
         }
     }
     const platform::Picture pic = platform::PictureFromBytes(bytes);
-    if (!pic)
-        return false;
     std::uint16_t bitCount = 0;
-    if (isBM)
+    std::uint32_t compression = 0;
+    if (isBM) {
         v.u16(28, bitCount);
-    return ConvertstdPicTo32bpp(pic, cHost, std::int16_t(bitCount));
+        v.u32(30, compression);
+    }
+    if (!pic) {
+        if (!isBM)
+            return false;   // not a format any decoder here knows: no reason of its own
+        if (!fits && compression == 0)
+            return refuse(platform::ErrorCode::Truncated, QStringLiteral("the pixel rows run past the end of the data"));
+        return refuse(platform::ErrorCode::Unsupported,
+                      QStringLiteral("%1 bits per pixel with compression %2 could not be decoded")
+                          .arg(bitCount)
+                          .arg(compression));
+    }
+    if (!ConvertstdPicTo32bpp(pic, cHost, std::int16_t(bitCount)))
+        return refuse(platform::ErrorCode::Internal, QStringLiteral("the decoded picture could not be copied"));
+    return true;
 }
 
 bool cBMPparser::ConvertstdPicTo32bpp(const platform::Picture &stdPic, c32bppDIB &cHost, std::int16_t)

@@ -7,6 +7,7 @@
 //   imaging::cBMPparser bmp;
 //   bool decoded = bmp.LoadStream(bytes, dib, 0, std::int32_t(bytes.size()));
 #include "imaging/c32bppDIB.h"
+#include "platform/error.h"
 #include "platform/picture/picture.h"
 
 #include <cstdint>
@@ -23,6 +24,15 @@ public:
     // Bitmaps become opaque; a metafile's untouched background transparent.
     // bitCount is informational (0 when not known).
     bool ConvertstdPicTo32bpp(const platform::Picture &stdPic, c32bppDIB &cHost, std::int16_t bitCount = 0);
+
+    // Why the last LoadStream produced no surface; empty when it did, or when
+    // the data was neither a "BM" file nor anything the picture loader knows.
+    const platform::Error &error() const { return m_error; }
+
+private:
+    bool refuse(platform::ErrorCode code, const QString &reason);
+
+    platform::Error m_error;
 };
 
 } // namespace imaging

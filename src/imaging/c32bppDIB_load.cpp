@@ -9,6 +9,7 @@
 #include "imaging/png/png_parser.h"
 
 #include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,12 @@ namespace {
 
 // Encoded data shorter than this is never offered to the decoders.
 constexpr std::int64_t kMinimumBytes = 57;
+
+platform::Error tooShort(std::int64_t size)
+{
+    return platform::Error(platform::ErrorCode::Truncated,
+                           QStringLiteral("%1 bytes are too few for an image (%2 needed)").arg(size).arg(kMinimumBytes));
+}
 
 // The size of an open regular file; -1 for anything else (a device or pipe
 // could be read for ever) or a file larger than an array may be.
@@ -91,30 +98,53 @@ bool c32bppDIB::loadEncoded(int fileHandle, const QString &fileName, ByteArray &
     if (iconBitDepth < 0 || iconBitDepth > 32)
         iconBitDepth = 32;
     std::uint32_t token = m_gdiToken;
+    // The first decoder that knew the data and said why it gave no image
+    // names the reason.
+    platform::Error why;
+    auto note = [&why](const platform::Error &e) {
+        if (why.ok())
+            why = e;
+    };
     cPNGparser png;
     bool recognised = fileHandle >= 0 ? png.LoadFile(fileHandle, fileName, *this, token)
                                       : png.LoadStream(bytes.span(), *this, start, length, token);
+    note(png.error());
     if (!recognised) {
         if (fileHandle >= 0) {
             if (!readWholeFile(fileHandle, bytes)) {
                 DestroyDIB();
+                m_loadError = platform::Error(platform::ErrorCode::Io, QStringLiteral("the file could not be read"));
                 return false;
             }
             start = 0;
             length = std::int32_t(bytes.size());
         }
-        recognised = cGIFparser().LoadStream(bytes.span(), *this, start, length);
-        if (!recognised)
-            recognised = cICOparser().LoadStream(bytes, iconCx, iconCy, this, start, length, iconBitDepth, token);
+        cGIFparser gif;
+        recognised = gif.LoadStream(bytes.span(), *this, start, length);
+        note(gif.error());
+        if (!recognised) {
+            cICOparser ico;
+            recognised = ico.LoadStream(bytes, iconCx, iconCy, this, start, length, iconBitDepth, token);
+            if (!m_handle)
+                note(ico.error());
+        }
         // An icon directory with an unusable entry may still have given the
         // chosen entry's pixels; the bitmap decoder is the last resort only.
-        if (!recognised && !m_handle)
-            recognised = cBMPparser().LoadStream(bytes.span(), *this, start, length);
+        if (!recognised && !m_handle) {
+            cBMPparser bmp;
+            recognised = bmp.LoadStream(bytes.span(), *this, start, length);
+            note(bmp.error());
+        }
     }
     if (!m_handle) {
         DestroyDIB();
+        m_loadError = why ? why
+                          : platform::Error(platform::ErrorCode::Unsupported,
+                                            QStringLiteral("not a recognised image (PNG, GIF, icon, cursor, bitmap "
+                                                           "or JPEG)"));
         return false;
     }
+    m_loadError.clear();
     if (saveFormat) {
         if (!bytes.empty() || fileHandle < 0) {
             setOriginalBytes(bytes.span());
@@ -132,10 +162,16 @@ bool c32bppDIB::LoadPicture_File(const QString &FileName, std::int32_t iconCx, s
                                  std::int32_t iconBitDepth)
 {
     const int fd = OpenFileHandle(FileName, true, useWideFileNames());
-    if (fd == INVALID_HANDLE_VALUE)
+    if (fd == INVALID_HANDLE_VALUE) {
+        m_loadError = platform::Error(errno == ENOENT ? platform::ErrorCode::NotFound : platform::ErrorCode::Io,
+                                      QStringLiteral("cannot open the file (%1)").arg(QString::fromLocal8Bit(std::strerror(errno))));
         return false;
-    if (regularFileSize(fd) < kMinimumBytes) {
+    }
+    if (const std::int64_t size = regularFileSize(fd); size < kMinimumBytes) {
         CloseFileHandle(fd);
+        m_loadError = size < 0 ? platform::Error(platform::ErrorCode::Unsupported,
+                                                 QStringLiteral("not a regular file, or larger than 2 GB"))
+                               : tooShort(size);
         return false;
     }
     ByteArray bytes;
@@ -148,14 +184,20 @@ bool c32bppDIB::LoadPicture_Stream(ByteArray &inStream, std::int32_t iconCx, std
                                    std::int32_t streamStart, std::int32_t streamLength, bool SaveFormat,
                                    std::int32_t iconBitDepth)
 {
-    if (inStream.empty() || inStream.size() > std::size_t(INT32_MAX))
+    if (inStream.empty() || inStream.size() > std::size_t(INT32_MAX)) {
+        m_loadError = inStream.empty() ? tooShort(0)
+                                       : platform::Error(platform::ErrorCode::TooLarge,
+                                                         QStringLiteral("more than 2 GB of data"));
         return false;
+    }
     if (streamStart < 0)
         streamStart = 0;
     if (streamLength == 0)
         streamLength = std::int32_t(std::int64_t(inStream.size()) - streamStart);
-    if (streamLength < kMinimumBytes)
+    if (streamLength < kMinimumBytes) {
+        m_loadError = tooShort(streamLength);
         return false;
+    }
     return loadEncoded(-1, {}, inStream, iconCx, iconCy, streamStart, streamLength, SaveFormat, iconBitDepth);
 }
 
@@ -168,8 +210,10 @@ bool c32bppDIB::LoadPicture_Resource(const QVariant &ResIndex, const QVariant &R
     const int type = ResSection.typeId();
     if (type == QMetaType::QString || type == QMetaType::QByteArray) {
         std::vector<std::uint8_t> data;
-        if (!module.LoadResData(ResIndex, ResSection.toString(), data))
+        if (!module.LoadResData(ResIndex, ResSection.toString(), data)) {
+            m_loadError = platform::Error(platform::ErrorCode::NotFound, QStringLiteral("no such resource"));
             return false;
+        }
         ByteArray bytes(data);
         return LoadPicture_Stream(bytes, iconCx, iconCy, streamStart, streamLength, false, iconBitDepth);
     }
@@ -237,8 +281,10 @@ bool c32bppDIB::LoadPicture_ClipBoard()
 
 bool c32bppDIB::LoadPicture_FromOrignalFormat(std::int32_t iconCx, std::int32_t iconCy, std::int32_t iconBitDepth)
 {
-    if (m_original.empty())
+    if (m_original.empty()) {
+        m_loadError = platform::Error(platform::ErrorCode::NotFound, QStringLiteral("no original bytes are kept"));
         return false;
+    }
     ByteArray copy(m_original);
     return LoadPicture_Stream(copy, iconCx, iconCy, 0, 0, true, iconBitDepth);
 }

@@ -34,9 +34,18 @@ std::int64_t tableEntries(std::uint8_t packed) { return (packed & 0x80) ? std::i
 
 } // namespace
 
+cGIFparser::Step cGIFparser::refuse(Step step, const QString &reason)
+{
+    m_error = platform::Error(step == Step::ReadPastEnd ? platform::ErrorCode::Truncated
+                                                        : platform::ErrorCode::Malformed,
+                              QStringLiteral("GIF: ") + reason);
+    return step;
+}
+
 cGIFparser::Step cGIFparser::ExtractFirstFrame(std::span<const std::uint8_t> bytes)
 {
     m_copy.clear();
+    m_error.clear();
     m_transparentIndex = -1;
     m_tableOffset = 0;
     m_tableEntries = 0;
@@ -50,7 +59,7 @@ cGIFparser::Step cGIFparser::ExtractFirstFrame(std::span<const std::uint8_t> byt
         return Step::NotGif;
     std::uint8_t screenPacked = 0;
     if (!v.u8(10, screenPacked))
-        return Step::ReadPastEnd;
+        return refuse(Step::ReadPastEnd, QStringLiteral("the screen descriptor runs past the end of the data"));
     const std::int64_t globalEntries = tableEntries(screenPacked);
     const std::int64_t blocks = 13 + 3 * globalEntries;
 
@@ -61,35 +70,38 @@ cGIFparser::Step cGIFparser::ExtractFirstFrame(std::span<const std::uint8_t> byt
     std::uint8_t b = 0;
     for (;;) {
         if (!v.u8(pos, b))
-            return Step::ReadPastEnd;
+            return refuse(Step::ReadPastEnd, QStringLiteral("the data ends before the first image"));
         if (b == 0) {
             ++pos;
         } else if (b == 0x21) {
             std::uint8_t label = 0;
             if (!v.u8(pos + 1, label))
-                return Step::ReadPastEnd;
+                return refuse(Step::ReadPastEnd, QStringLiteral("an extension runs past the end of the data"));
             if (label == 0xF9) {
                 std::uint8_t flags = 0;
                 if (!v.u8(pos + 3, flags) || !v.u8(pos + 6, transparentIndex) || !v.has(pos, 8))
-                    return Step::ReadPastEnd;
+                    return refuse(Step::ReadPastEnd,
+                                  QStringLiteral("the graphic control extension runs past the end of the data"));
                 gce = pos;
                 transparency = (flags & 1) != 0;
                 pos += 8;
             } else {
                 pos += 2;
                 if (!SkipSubBlocks(v, pos))
-                    return Step::ReadPastEnd;
+                    return refuse(Step::ReadPastEnd, QStringLiteral("an extension runs past the end of the data"));
             }
         } else {
             break;
         }
     }
     if (b != 0x2C)
-        return Step::NotGif;
+        return refuse(Step::NotGif, QStringLiteral("block 0x%1 at offset %2 is no image descriptor")
+                                        .arg(b, 2, 16, QLatin1Char('0'))
+                                        .arg(pos));
     const std::int64_t descriptor = pos;
     std::uint8_t imagePacked = 0;
     if (!v.u8(descriptor + 9, imagePacked))
-        return Step::ReadPastEnd;
+        return refuse(Step::ReadPastEnd, QStringLiteral("the image descriptor runs past the end of the data"));
     const std::int64_t localEntries = tableEntries(imagePacked);
     if (localEntries) {
         m_tableOffset = descriptor + 10;
@@ -101,11 +113,11 @@ cGIFparser::Step cGIFparser::ExtractFirstFrame(std::span<const std::uint8_t> byt
     // Past the table and the LZW code size, the image data sub-blocks.
     std::int64_t end = descriptor + 10 + 3 * localEntries + 1;
     if (!SkipSubBlocks(v, end))
-        return Step::ReadPastEnd;
-    if (end - descriptor < 4 || m_tableEntries == 0)
-        return Step::NotGif;
+        return refuse(Step::ReadPastEnd, QStringLiteral("the image data runs past the end of the data"));
+    if (m_tableEntries == 0)
+        return refuse(Step::NotGif, QStringLiteral("the first image has no colour table"));
     if (!v.has(0, blocks) || !v.has(descriptor, end - descriptor))
-        return Step::ReadPastEnd;
+        return refuse(Step::ReadPastEnd, QStringLiteral("the colour table runs past the end of the data"));
 
     // Header, screen and global table; the graphic control; the frame; the trailer.
     m_copy.reserve(std::size_t(blocks + 8 + (end - descriptor) + 1));
@@ -136,14 +148,24 @@ bool cGIFparser::RenderGIFFrame(c32bppDIB &host, std::span<const std::uint8_t> s
 {
     // The copy stays readable until the next call (tests look at it).
     platform::Picture pic = platform::PictureFromBytes(m_copy);
-    if (!pic)
+    if (!pic) {
+        refuse(Step::NotGif, QStringLiteral("the first image could not be decoded"));
         return false;
+    }
     gdi::BITMAP bm;
     bool topDown = false;
-    if (!pic->GetBitmap(bm, topDown) || !bm.bmBits || bm.bmBitsPixel != 32)
+    if (!pic->GetBitmap(bm, topDown) || !bm.bmBits || bm.bmBitsPixel != 32) {
+        m_error = platform::Error(platform::ErrorCode::Unsupported,
+                                  QStringLiteral("GIF: the decoded image has no 32-bit pixels"));
         return false;
-    if (!host.InitializeDIB(bm.bmWidth, bm.bmHeight))
+    }
+    if (!host.InitializeDIB(bm.bmWidth, bm.bmHeight)) {
+        m_error = platform::Error(platform::ErrorCode::TooLarge,
+                                  QStringLiteral("GIF: no surface of %1 x %2 pixels could be made")
+                                      .arg(bm.bmWidth)
+                                      .arg(bm.bmHeight));
         return false;
+    }
     const std::size_t pixels = std::size_t(bm.bmWidth) * std::size_t(bm.bmHeight);
     if (m_transparentIndex < 0) {
         const gdi::HDC dc = host.LoadDIBinDC(true);

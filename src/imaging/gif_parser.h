@@ -12,6 +12,7 @@
 // image; a GIF that runs past the end of the data answers true with the
 // surface emptied, so that no other decoder is tried.
 #include "imaging/c32bppDIB.h"
+#include "platform/error.h"
 
 #include <cstdint>
 #include <span>
@@ -29,6 +30,10 @@ public:
     // transparent index.
     const std::vector<std::uint8_t> &frameCopy() const { return m_copy; }
 
+    // Why the last load gave no image (empty when it did, or when the data
+    // did not start with a GIF signature).
+    const platform::Error &error() const { return m_error; }
+
 private:
     enum class Step { Ok, NotGif, ReadPastEnd };
     Step ExtractFirstFrame(std::span<const std::uint8_t> view);
@@ -38,6 +43,9 @@ private:
     std::int32_t m_transparentIndex = -1;
     std::int64_t m_tableOffset = 0;    // the source's table in use
     std::int32_t m_tableEntries = 0;
+    platform::Error m_error;
+
+    Step refuse(Step step, const QString &reason);
 };
 
 } // namespace imaging

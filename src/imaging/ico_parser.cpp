@@ -54,7 +54,16 @@ void bitmapLayout(const ByteView &view, cICOparser::Entry &e)
     }
 }
 
+QString entryName(std::size_t index) { return QStringLiteral("entry %1").arg(index + 1); }
+
 } // namespace
+
+bool cICOparser::refuse(platform::ErrorCode code, const QString &reason)
+{
+    if (m_error.ok())
+        m_error = platform::Error(code, QStringLiteral("ICO: ") + reason);
+    return false;
+}
 
 std::int32_t cICOparser::Width(std::int32_t index) const
 {
@@ -126,7 +135,7 @@ bool cICOparser::CheckPNGEntry(const ByteArray &bytes, std::size_t length, Entry
     return e.bitDepth > 0;
 }
 
-bool cICOparser::checkDirectory(ByteArray &bytes, std::size_t length)
+bool cICOparser::checkDirectory(const ByteArray &bytes, std::size_t length)
 {
     const ByteView view(bytes.data(), length);
     std::uint16_t reserved = 0, type = 0, count = 0;
@@ -135,9 +144,11 @@ bool cICOparser::checkDirectory(ByteArray &bytes, std::size_t length)
     m_reserved = reserved;
     m_type = type;
     m_count = std::int16_t(count);
-    if (m_count < 1 || reserved != 0 || (type != 1 && type != 2) ||
-        6 + 16 * std::uint64_t(m_count) > std::uint64_t(length))
-        return false;
+    if (m_count < 1 || reserved != 0 || (type != 1 && type != 2))
+        return false;   // not an icon directory: nothing to explain
+    if (6 + 16 * std::uint64_t(m_count) > std::uint64_t(length))
+        return refuse(platform::ErrorCode::Truncated,
+                      QStringLiteral("the directory of %1 entries runs past the end of the file").arg(m_count));
     std::vector<Entry> entries(static_cast<std::size_t>(m_count));
     std::uint64_t total = 6 + 16 * std::uint64_t(m_count);
     for (std::int32_t i = 0; i < m_count; ++i) {
@@ -155,24 +166,36 @@ bool cICOparser::checkDirectory(ByteArray &bytes, std::size_t length)
         e.bitDepth = bits;
         total += e.bytesInRes;
     }
-    if (total > std::uint64_t(length))
-        return false;
+    if (total > std::uint64_t(length)) {
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (std::uint64_t(entries[i].imageOffset) + entries[i].bytesInRes > length)
+                return refuse(platform::ErrorCode::Truncated,
+                              entryName(i) + QStringLiteral(" data runs past the end of the file"));
+        return refuse(platform::ErrorCode::Malformed,
+                      QStringLiteral("the entries' sizes add up to more than the file holds"));
+    }
 
     bool valid = true;
-    for (Entry &e : entries) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        Entry &e = entries[i];
         std::uint16_t word = 0;
         // An image offset outside the stream cannot be an icon image.
         if (!view.u16(std::int64_t(e.imageOffset) + kHdrBitCount, word)) {
             m_entries.clear();
-            return false;
+            return refuse(platform::ErrorCode::Truncated,
+                          entryName(i) + QStringLiteral(" image offset %1 is past the end of the file").arg(e.imageOffset));
         }
         if (word == 0) {
-            if (e.bitDepth == 0)
+            // The header gives no bit count: the directory's stands in for
+            // it (decodeBitmapEntry writes it into its copy of the header).
+            if (e.bitDepth == 0) {
                 valid = false;
-            else
-                put16(bytes.data() + e.imageOffset + kHdrBitCount, std::uint16_t(e.bitDepth));
+                refuse(platform::ErrorCode::Malformed, entryName(i) + QStringLiteral(" has no bit count"));
+            }
         } else if (word == kPngDR) {
             valid = CheckPNGEntry(bytes, length, e);
+            if (!valid)
+                refuse(platform::ErrorCode::Malformed, entryName(i) + QStringLiteral(" is a PNG with an unusable header"));
         } else {
             e.bitDepth = word;
         }
@@ -285,34 +308,49 @@ bool cICOparser::ApplyMaskToAlpha(const std::uint8_t *data, std::size_t length, 
     return true;
 }
 
-bool cICOparser::decodeBitmapEntry(ByteArray &bytes, std::size_t length, std::int32_t index, c32bppDIB &host)
+bool cICOparser::decodeBitmapEntry(const ByteArray &bytes, std::size_t length, std::int32_t index,
+                                   c32bppDIB &host)
 {
     const Entry &e = m_entries[std::size_t(index - 1)];
+    const QString name = entryName(std::size_t(index - 1));
     const ByteView view(bytes.data(), length);
     if (!host.InitializeDIB(e.width, e.height))
-        return false;
+        return refuse(platform::ErrorCode::Internal,
+                      name + QStringLiteral(": no surface of %1 x %2 pixels could be made").arg(e.width).arg(e.height));
     const std::int64_t at = e.imageOffset;
     std::uint32_t headerSize = 0;
-    if (!view.has(at, 40) || !view.u32(at, headerSize) || headerSize < 40 || e.bitDepth > 32)
-        return false;
-    // The header is rewritten in the caller's array: single height, colours used, no sizes.
-    std::uint8_t *h = bytes.data() + at;
+    if (!view.has(at, 40) || !view.u32(at, headerSize))
+        return refuse(platform::ErrorCode::Truncated, name + QStringLiteral(" header runs past the end of the file"));
+    if (headerSize < 40)
+        return refuse(platform::ErrorCode::Malformed,
+                      name + QStringLiteral(" header size %1, 40 needed").arg(headerSize));
+    if (e.bitDepth > 32)
+        return refuse(platform::ErrorCode::Unsupported,
+                      name + QStringLiteral(" has %1 bits per pixel").arg(e.bitDepth));
+    // The header as the conversion wants it, amended in a copy (the caller's
+    // bytes may be a stored file): the directory's bit count where the header
+    // has none, single height, colours used, no sizes.
+    std::uint8_t h[40];
+    std::memcpy(h, bytes.data() + at, sizeof h);
+    if ((h[kHdrBitCount] | h[kHdrBitCount + 1]) == 0)
+        put16(h + kHdrBitCount, std::uint16_t(e.bitDepth));
     put32(h + kHdrHeight, std::uint32_t(e.height));
     put32(h + kHdrClrUsed, std::uint32_t(e.colorCount));
     put32(h + kHdrSizeImage, 0);
     put32(h + kHdrXRes, 0);
     put32(h + kHdrYRes, 0);
+    const ByteView header(h, sizeof h);
 
     gdi::BITMAPINFO bi;
     gdi::BITMAPINFOHEADER &hdr = bi.bmiHeader;
     std::uint16_t planes = 0, bitCount = 0;
-    view.i32(at + kHdrWidth, hdr.biWidth);
-    view.i32(at + kHdrHeight, hdr.biHeight);
-    view.u16(at + 12, planes);
-    view.u16(at + kHdrBitCount, bitCount);
-    view.u32(at + kHdrCompression, hdr.biCompression);
-    view.u32(at + kHdrClrUsed, hdr.biClrUsed);
-    view.u32(at + kHdrClrImportant, hdr.biClrImportant);
+    header.i32(kHdrWidth, hdr.biWidth);
+    header.i32(kHdrHeight, hdr.biHeight);
+    header.u16(12, planes);
+    header.u16(kHdrBitCount, bitCount);
+    header.u32(kHdrCompression, hdr.biCompression);
+    header.u32(kHdrClrUsed, hdr.biClrUsed);
+    header.u32(kHdrClrImportant, hdr.biClrImportant);
     hdr.biSize = 40;
     hdr.biPlanes = 1;
     hdr.biBitCount = bitCount;
@@ -320,22 +358,27 @@ bool cICOparser::decodeBitmapEntry(ByteArray &bytes, std::size_t length, std::in
     if (bitCount <= 8) {
         const std::int64_t entries = std::int64_t(1) << bitCount;
         if (!view.has(table, entries * 4))
-            return false;
+            return refuse(platform::ErrorCode::Truncated,
+                          name + QStringLiteral(" colour table runs past the end of the file"));
         std::memcpy(bi.bmiColors, bytes.data() + table, std::size_t(entries) * 4);
     } else if (hdr.biCompression == gdi::BI_BITFIELDS) {
         if (!view.has(table, 12))
-            return false;
+            return refuse(platform::ErrorCode::Truncated,
+                          name + QStringLiteral(" colour masks run past the end of the file"));
         std::memcpy(bi.bmiColors, bytes.data() + table, 12);
     }
     if (!view.has(e.colorByteOffset, 0))
-        return false;
+        return refuse(platform::ErrorCode::Truncated, name + QStringLiteral(" pixels start past the end of the file"));
     const std::span<const std::uint8_t> rows(bytes.data() + e.colorByteOffset,
                                              length - std::size_t(e.colorByteOffset));
     const gdi::HDC screen = gdi::GetDC(0);
     const gdi::HBITMAP ddb = gdi::CreateDIBitmap(screen, hdr, gdi::CBM_INIT, rows, bi, gdi::DIB_RGB_COLORS);
     if (!ddb) {
         gdi::ReleaseDC(0, screen);
-        return false;
+        return refuse(platform::ErrorCode::Malformed,
+                      name + QStringLiteral(" pixels could not be read (%1 bits per pixel, compression %2)")
+                          .arg(bitCount)
+                          .arg(hdr.biCompression));
     }
     gdi::BITMAPINFO out = gdi::makeBitmapInfo(host.Width(), host.Height(), 32);
     out.bmiHeader.biSizeImage = std::uint32_t(host.Width()) * std::uint32_t(host.Height()) * 4;
@@ -346,15 +389,20 @@ bool cICOparser::decodeBitmapEntry(ByteArray &bytes, std::size_t length, std::in
     gdi::DeleteObject(ddb);
     gdi::ReleaseDC(0, screen);
     if (lines <= 0)
-        return false;
-    return ApplyMaskToAlpha(bytes.data(), length, e, host);
+        return refuse(platform::ErrorCode::Malformed, name + QStringLiteral(" pixels could not be converted"));
+    if (!ApplyMaskToAlpha(bytes.data(), length, e, host))
+        return refuse(platform::ErrorCode::Truncated,
+                      name + (e.bitDepth == 32 ? QStringLiteral(" alpha runs past the end of the file")
+                                               : QStringLiteral(" mask runs past the end of the file")));
+    return true;
 }
 
-bool cICOparser::LoadStream(ByteArray &inStream, std::int32_t desiredWidth, std::int32_t desiredHeight,
+bool cICOparser::LoadStream(const ByteArray &inStream, std::int32_t desiredWidth, std::int32_t desiredHeight,
                             c32bppDIB *cHost, std::int32_t & /*streamOffset: the view starts at 0*/,
                             std::int32_t &streamLength, std::int32_t &icoBitDepth, std::uint32_t &GlobalToken)
 {
     m_entries.clear();
+    m_error.clear();
     if (streamLength == 0)
         streamLength = std::int32_t(std::min<std::size_t>(inStream.size(), std::size_t(INT32_MAX)));
     if (streamLength < 0)
@@ -364,8 +412,10 @@ bool cICOparser::LoadStream(ByteArray &inStream, std::int32_t desiredWidth, std:
     if (m_entries.empty() || !cHost)
         return valid;
     const std::int32_t chosen = PickBestEntry(desiredWidth, desiredHeight, icoBitDepth);
-    if (!chosen)
+    if (!chosen) {
+        refuse(platform::ErrorCode::Malformed, QStringLiteral("no usable entry"));
         return valid;
+    }
     const Entry &e = m_entries[std::size_t(chosen - 1)];
     if (e.png) {
         cPNGparser png;
@@ -375,6 +425,10 @@ bool cICOparser::LoadStream(ByteArray &inStream, std::int32_t desiredWidth, std:
                                            GlobalToken);
         if (cHost->Handle())
             cHost->setImageType(PngIcon);
+        else if (png.error())
+            refuse(png.error().code(), entryName(std::size_t(chosen - 1)) + QStringLiteral(": ") + png.error().reason());
+        else
+            refuse(platform::ErrorCode::Malformed, entryName(std::size_t(chosen - 1)) + QStringLiteral(" is no PNG"));
         return result;
     }
     // A conversion that cannot be made, or an image that would be read past

@@ -13,10 +13,11 @@
 //   if (ico.LoadStream(bytes, 0, 0, nullptr, offset, length, depth, token))
 //       for (const auto &e : ico.Entries()) ... e.width, e.height, e.bitDepth, e.png
 //
-// The decoder writes into the caller's array: entries whose bitmap header has
-// no bit count get the directory's, and the decoded entry's header gets its
-// single height, its colours used and zero image size and resolutions.
+// The caller's bytes are only read: where an entry's bitmap header needs
+// amending (no bit count, the doubled height of the colour and mask rows),
+// the decoder amends its own copy of that header.
 #include "imaging/c32bppDIB.h"
+#include "platform/error.h"
 #include "platform/picture/picture.h"
 
 #include <cstdint>
@@ -42,7 +43,7 @@ public:
     // with a surface the chosen entry is then decoded into it (check the
     // surface's Handle for pixels). A streamLength of 0 means the whole array
     // and is stored back; the view always starts at the array's first byte.
-    bool LoadStream(ByteArray &inStream, std::int32_t desiredWidth, std::int32_t desiredHeight, c32bppDIB *cHost,
+    bool LoadStream(const ByteArray &inStream, std::int32_t desiredWidth, std::int32_t desiredHeight, c32bppDIB *cHost,
                     std::int32_t &streamOffset, std::int32_t &streamLength, std::int32_t &icoBitDepth,
                     std::uint32_t &GlobalToken);
     // An icon picture (kind 3) into the surface, alpha from its mask.
@@ -63,16 +64,24 @@ public:
     // The entry (1-based) closest to W x H at B bits; 0 when none.
     std::int32_t PickBestEntry(std::int32_t W, std::int32_t H, std::int32_t B) const;
 
+    // Why the last LoadStream found the directory invalid or decoded no
+    // pixels ("ICO: entry 2 data runs past the end of the file"); empty when
+    // all went well, or when the data did not start like an icon directory.
+    const platform::Error &error() const { return m_error; }
+
 private:
-    bool checkDirectory(ByteArray &bytes, std::size_t length);
+    bool checkDirectory(const ByteArray &bytes, std::size_t length);
     bool CheckPNGEntry(const ByteArray &bytes, std::size_t length, Entry &e);
-    bool decodeBitmapEntry(ByteArray &bytes, std::size_t length, std::int32_t index, c32bppDIB &host);
+    bool decodeBitmapEntry(const ByteArray &bytes, std::size_t length, std::int32_t index, c32bppDIB &host);
+    // Keeps the first reason only: later ones follow from it.
+    bool refuse(platform::ErrorCode code, const QString &reason);
     bool ApplyMaskToAlpha(const std::uint8_t *data, std::size_t length, const Entry &e, c32bppDIB &host) const;
 
     std::uint16_t m_reserved = 0;
     std::uint16_t m_type = 0;
     std::int16_t m_count = 0;
     std::vector<Entry> m_entries;
+    platform::Error m_error;
 };
 
 } // namespace imaging

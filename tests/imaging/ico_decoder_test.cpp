@@ -1,5 +1,5 @@
 // The icon and cursor decoder on hand-made files: entry choice, masks and
-// alpha, cursors, PNG entries, header rewrites and refused directories.
+// alpha, cursors, PNG entries, untouched input bytes and refused directories.
 #include "formats_fixture.h"
 
 #include "imaging/ico_parser.h"
@@ -204,23 +204,26 @@ TEST(IconDecoder, BitmapEntry256PixelsWideIsComputedWith256)
     EXPECT_EQ(pixelAt(dib, 255, 255), (Pixel{0x99, 0x66, 0x33, 255}));
 }
 
-TEST(IconDecoder, RewritesHeadersInTheCallersArray)
+TEST(IconDecoder, AmendsOnlyItsOwnCopyOfTheHeader)
 {
+    // The bitmap header gives no bit count (the directory's stands in), a
+    // doubled height, an image size and a resolution: decoding needs them
+    // amended, and the caller's bytes stay as they were.
     IconImage noBits = solidImage(4, 4);
     Bytes f = iconFile({noBits});
     const std::size_t header = 6 + 16;
-    f[header + 14] = 0;   // the bitmap header gives no bit count: the directory's is written in
+    f[header + 14] = 0;
     set32(f, header + 20, 999);   // image size
     set32(f, header + 24, 2835);  // resolution
+    const Bytes before = f;
     imaging::cICOparser ico;
     imaging::c32bppDIB dib;
     ASSERT_TRUE(loadIcon(ico, f, &dib));
-    EXPECT_EQ(f[header + 14], 4);
-    EXPECT_EQ(f[header + 8], 4);       // single height
-    EXPECT_EQ(f[header + 20], 0);
-    EXPECT_EQ(f[header + 24], 0);
-    EXPECT_EQ(f[header + 32], ico.ColorCount(1));
+    EXPECT_EQ(f, before);
+    EXPECT_EQ(ico.bitDepth(1), 4);
     EXPECT_EQ(ico.ColorCount(1), 16);
+    ASSERT_EQ(dib.Height(), 4);
+    EXPECT_EQ(pixelAt(dib, 3, 3), (Pixel{0x99, 0x66, 0x33, 255}));
 
     // Neither header nor directory has a bit count: the directory is not valid
     // (and that entry is never chosen), the other entry still decodes.
@@ -229,7 +232,38 @@ TEST(IconDecoder, RewritesHeadersInTheCallersArray)
     g[6 + 32 + 14] = 0;
     EXPECT_FALSE(loadIcon(ico, g, &dib, 8, 8, 4));
     EXPECT_EQ(ico.bitDepth(1), 0);
+    EXPECT_EQ(ico.error().reason(), "ICO: entry 1 has no bit count");
     EXPECT_EQ(dib.Width(), 8);
+}
+
+TEST(IconDecoder, StoredIconDecodesFromConstBytes)
+{
+    // The program's own icon, every entry: a skin that keeps the file's bytes
+    // must be able to write them back unchanged after showing any entry.
+    const Bytes file = readFile(QString::fromUtf8(SORIMBA_SOURCE_DIR) + "/resources/pictures/note.ico");
+    ASSERT_GT(file.size(), 6u);
+    const imaging::ByteArray bytes = toArray(file);
+    imaging::cICOparser ico;
+    std::int32_t offset = 0, length = 0, depth = 32;
+    std::uint32_t token = 0;
+    ASSERT_TRUE(ico.LoadStream(bytes, 0, 0, nullptr, offset, length, depth, token));
+    ASSERT_GT(ico.IconCount(), 1);
+    const std::vector<imaging::cICOparser::Entry> entries = ico.Entries();
+    for (const imaging::cICOparser::Entry &e : entries) {
+        SCOPED_TRACE(std::to_string(e.width) + "x" + std::to_string(e.height) + "x" + std::to_string(e.bitDepth));
+        imaging::c32bppDIB dib;
+        std::int32_t bits = e.bitDepth;
+        length = 0;
+        ico.LoadStream(bytes, e.width, e.height, &dib, offset, length, bits, token);
+        EXPECT_EQ(dib.Width(), e.width);
+        EXPECT_EQ(bytes.toVector(), file);
+
+        // Through the loading pipeline, with the bytes kept as the original.
+        imaging::ByteArray copy = bytes;
+        ASSERT_TRUE(dib.LoadPicture_Stream(copy, e.width, e.height, 0, 0, true, e.bitDepth));
+        EXPECT_EQ(copy.toVector(), file);
+        EXPECT_EQ(dib.originalBytes(), file);
+    }
 }
 
 TEST(IconDecoder, DirectoryWithoutSurfaceAndRefusedFiles)

@@ -138,18 +138,8 @@ TEST(LoadPipeline, KeepsOriginalBytesOfFiles)
         imaging::c32bppDIB dib;
         ASSERT_TRUE(dib.LoadPicture_File(path, 0, 0, true));
         EXPECT_EQ(dib.ImageType(), c.type);
-        Bytes expected = file;
-        if (c.type == imaging::AlphaIcon) {
-            // The decoded entry's header was rewritten in the array that is kept.
-            imaging::ByteArray copy = toArray(file);
-            std::int32_t o = 0, l = 0, b = 32;
-            std::uint32_t t = 0;
-            imaging::c32bppDIB scratch;
-            imaging::cICOparser().LoadStream(copy, 0, 0, &scratch, o, l, b, t);
-            expected = copy.toVector();
-            EXPECT_NE(expected, file);
-        }
-        EXPECT_EQ(dib.originalBytes(), expected);
+        // The file's own bytes, whatever the decoder had to amend to read them.
+        EXPECT_EQ(dib.originalBytes(), file);
         imaging::ByteArray out;
         EXPECT_TRUE(dib.GetOrginalFormat(out));
 

@@ -59,7 +59,8 @@ int info(const QStringList &args)
     ico.LoadStream(bytes, 0, 0, nullptr, offset, length, depth, token);
     // A directory that lists entries is printed even when one entry is unusable.
     if (ico.IconCount() == 0)
-        return fail(QStringLiteral("%1: not an icon or cursor file").arg(file));
+        return fail(ico.error() ? QStringLiteral("%1: %2").arg(file, ico.error().reason())
+                                : QStringLiteral("%1: not an icon or cursor file").arg(file));
     for (std::int32_t i = 1; i <= ico.IconCount(); ++i)
         std::printf("entry=%d size=%dx%d bits=%d png=%d\n", i, ico.Width(i), ico.Height(i), ico.bitDepth(i),
                     ico.IsIconPNG(i) ? 1 : 0);

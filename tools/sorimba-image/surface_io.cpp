@@ -75,10 +75,10 @@ bool loadImage(const QString &file, imaging::c32bppDIB &dib, QString &reason, st
     if (claimed.isValid() && !pixelsAllowed(claimed.width(), claimed.height(), file, reason))
         return false;
     if (!dib.LoadPicture_File(file, iconWidth, iconHeight, false, depth)) {
-        reason = QStringLiteral("%1: not a recognised image, its data could not be decoded, or it has more than "
-                                "%2 pixels")
-                     .arg(file)
-                     .arg(maxPixels());
+        const platform::Error &why = dib.loadError();
+        reason = QStringLiteral("%1: %2").arg(file, why.reason());
+        if (why.code() == platform::ErrorCode::TooLarge)
+            reason += QStringLiteral(" of %1 pixels (--max-pixels)").arg(maxPixels());
         return false;
     }
     return true;

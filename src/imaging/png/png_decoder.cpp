@@ -31,35 +31,52 @@ constexpr uint32_t chunkType(const char (&t)[5])
            uint8_t(t[3]);
 }
 
+QString badRowReason() { return QStringLiteral("a row has an unknown filter type or a palette index past the palette"); }
+
 constexpr uint32_t kIHDR = chunkType("IHDR");
 constexpr uint32_t kPLTE = chunkType("PLTE");
 constexpr uint32_t kTRNS = chunkType("tRNS");
 constexpr uint32_t kIDAT = chunkType("IDAT");
 constexpr uint32_t kIEND = chunkType("IEND");
 
-bool parseHeader(const uint8_t *d, uint32_t length, ImageHeader &h)
+using platform::Error;
+using platform::ErrorCode;
+
+Error malformed(const QString &reason) { return Error(ErrorCode::Malformed, QStringLiteral("PNG: ") + reason); }
+
+// Empty when the header is usable, else why not.
+Error parseHeader(const uint8_t *d, uint32_t length, ImageHeader &h)
 {
     if (length < 13)
-        return false;
+        return malformed(QStringLiteral("IHDR has %1 bytes, 13 needed").arg(length));
     const int32_t width = int32_t(be32(d));
     const int32_t height = int32_t(be32(d + 4));
     const uint8_t depth = d[8];
     const uint8_t type = d[9];
-    if (width < 1 || height < 1 || d[10] != 0 || d[11] != 0 || d[12] > 1)
-        return false;
+    if (width < 1)
+        return malformed(QStringLiteral("width %1").arg(width));
+    if (height < 1)
+        return malformed(QStringLiteral("height %1").arg(height));
+    if (d[10] != 0)
+        return malformed(QStringLiteral("unknown compression method %1").arg(d[10]));
+    if (d[11] != 0)
+        return malformed(QStringLiteral("unknown filter method %1").arg(d[11]));
+    if (d[12] > 1)
+        return malformed(QStringLiteral("unknown interlace method %1").arg(d[12]));
     if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16)
-        return false;
+        return malformed(QStringLiteral("bit depth %1").arg(depth));
     if (type != 0 && type != 2 && type != 3 && type != 4 && type != 6)
-        return false;
+        return malformed(QStringLiteral("colour type %1").arg(type));
     // The image size limit: width x 32 x height must fit a signed 32-bit value.
     if (!limits::imageFits(width, height, 32))
-        return false;
+        return Error(ErrorCode::TooLarge,
+                     QStringLiteral("image is %1 x %2 pixels, over the limit").arg(width).arg(height));
     h.width = width;
     h.height = height;
     h.bitDepth = depth;
     h.colourType = type;
     h.interlace = d[12];
-    return true;
+    return {};
 }
 
 // A short tRNS chunk keeps the transparent colour it had.
@@ -94,10 +111,20 @@ public:
 
     DecodeResult run()
     {
-        if (!walk() || !m_haveHeader || m_idatSize == 0)
+        if (!walk())
             return DecodeResult::NotDecoded;
+        if (!m_haveHeader) {
+            m_error = malformed(QStringLiteral("no IHDR chunk"));
+            return DecodeResult::NotDecoded;
+        }
+        if (m_idatSize == 0) {
+            m_error = malformed(QStringLiteral("no image data (IDAT)"));
+            return DecodeResult::NotDecoded;
+        }
         return decode() ? DecodeResult::Decoded : DecodeResult::Failed;
     }
+
+    const Error &error() const { return m_error; }
 
 private:
     // CRCs are tested only with the compression library; a stored CRC of 0 is
@@ -117,15 +144,18 @@ private:
         for (;;) {
             uint32_t length = 0;
             // Data that ends without IEND is a failure, not a success.
-            if (!m_source.readLength(length) || length > kMaxChunkLength)
-                return false;
+            if (!m_source.readLength(length))
+                return refuse(ErrorCode::Truncated, QStringLiteral("the data ends before IEND"));
+            if (length > kMaxChunkLength)
+                return refuse(ErrorCode::Malformed, QStringLiteral("chunk length %1 is over 2^31 - 1").arg(length));
             consumed += uint64_t(length) + 12;
             if (consumed > total)
-                return false;
+                return refuse(ErrorCode::Truncated,
+                              QStringLiteral("a chunk of %1 bytes runs past the end of the data").arg(length));
             const uint8_t *td = nullptr;
             uint32_t stored = 0;
             if (!m_source.readBody(length, td, stored))
-                return false;
+                return refuse(ErrorCode::Truncated, QStringLiteral("the data ends inside a chunk"));
             const uint32_t type = be32(td);
             if (type == kIEND)
                 return true;
@@ -134,15 +164,22 @@ private:
             const uint8_t *data = td + 4;
             switch (type) {
             case kIHDR:
-                if (!crcOk(td, length, stored) || !parseHeader(data, length, m_header))
+                if (!crcOk(td, length, stored))
+                    return crcMismatch("IHDR");
+                if (Error e = parseHeader(data, length, m_header)) {
+                    m_error = std::move(e);
                     return false;
+                }
                 m_haveHeader = true;
                 break;
             case kPLTE:
                 if (m_header.colourType == 0 || m_header.colourType == 4)
                     break;
-                if (!crcOk(td, length, stored) || length % 3 != 0)
-                    return false;
+                if (!crcOk(td, length, stored))
+                    return crcMismatch("PLTE");
+                if (length % 3 != 0)
+                    return refuse(ErrorCode::Malformed,
+                                  QStringLiteral("PLTE length %1 is not a multiple of 3").arg(length));
                 m_colour.palette.assign(data, data + length);
                 break;
             case kTRNS:
@@ -152,7 +189,7 @@ private:
                 break;
             case kIDAT:
                 if (!crcOk(td, length, stored))
-                    return false;
+                    return crcMismatch("IDAT");
                 addImageData(data, length);
                 break;
             default:
@@ -192,7 +229,8 @@ private:
         preparePalette(m_header, m_colour);
         uint8_t *bits = m_sink.create(m_header.width, m_header.height);
         if (!bits)
-            return fail();
+            return fail(ErrorCode::Internal,
+                        QStringLiteral("no surface of %1 x %2 pixels could be made").arg(m_header.width).arg(m_header.height));
         // The built-in inflater decodes every stream the library accepts to the same
         // bytes, and more: it skips the two header bytes and ignores the Adler-32
         // trailer, so data that the library refuses only for its checksum decodes too.
@@ -201,9 +239,11 @@ private:
         const Outcome outcome = zlen >= 2 ? decodeStreaming(z + 2, zlen - 2, expected, bits) : Outcome::InflateFailed;
         if (outcome == Outcome::InflateFailed && m_options.compressionLibrary) {
             if (!decodeWhole(z, zlen, expected, bits))
-                return fail();
+                return fail(m_error.code(), m_error.reason());
+        } else if (outcome == Outcome::InflateFailed) {
+            return fail(ErrorCode::Malformed, QStringLiteral("the compressed image data (IDAT) is corrupt"));
         } else if (outcome != Outcome::Decoded) {
-            return fail();
+            return fail(m_error.code(), m_error.reason());
         }
         std::vector<uint8_t>().swap(m_idat);
         m_spans.clear();
@@ -223,7 +263,7 @@ private:
     {
         RowDecoder rows(m_header, m_colour, bits);
         if (!rows.usable())
-            return Outcome::ConvertFailed;
+            return convertFailed(rows);
         constexpr size_t kWindow = StreamInflater::kWindow;
         constexpr size_t kChunk = 128 * 1024;
         const size_t rowMax = rowBytes(m_header, uint32_t(m_header.width)) + 1;
@@ -231,8 +271,10 @@ private:
         // chunk beyond them: every refill of the buffer makes progress.
         const size_t capacity = std::min(expected, std::max(kWindow, 2 * rowMax) + kChunk);
         std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[capacity]);
-        if (!buffer)
+        if (!buffer) {
+            m_error = Error(ErrorCode::Internal, QStringLiteral("PNG: out of memory"));
             return Outcome::ConvertFailed;
+        }
         uint8_t *const buf = buffer.get();
         StreamInflater inflater(deflate, length);
         size_t base = 0; // position of buf[0] in the whole inflated data
@@ -255,9 +297,9 @@ private:
             }
             rowPos = rows.consume(rowPos, out);
             if (!rowPos)
-                return Outcome::ConvertFailed;
+                return convertFailed(rows);
             if (inflated && last)
-                return rows.finished() ? Outcome::Decoded : Outcome::ConvertFailed;
+                return rows.finished() ? Outcome::Decoded : convertFailed(rows);
             uint8_t *keep = size_t(out - buf) > kWindow ? out - kWindow : buf;
             if (const uint8_t *prev = rows.previousRow(); prev && prev < keep)
                 keep = buf + (prev - buf);
@@ -276,17 +318,51 @@ private:
     bool decodeWhole(const uint8_t *z, size_t zlen, size_t expected, uint8_t *bits)
     {
         std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[expected]);
-        if (!out)
+        if (!out) {
+            m_error = Error(ErrorCode::Internal, QStringLiteral("PNG: out of memory"));
             return false;
+        }
         size_t produced = 0;
-        if (zlib::uncompress({out.get(), expected}, produced, {z, zlen}) != zlib::Z_OK)
+        if (const int code = zlib::uncompress({out.get(), expected}, produced, {z, zlen}); code != zlib::Z_OK) {
+            // -5: the output would pass the image's size, or the input ended early.
+            m_error = malformed(code == -5 ? QStringLiteral("the compressed image data (IDAT) is incomplete or "
+                                                            "inflates past the image's size")
+                                           : QStringLiteral("the compressed image data (IDAT) is corrupt"));
             return false;
+        }
         std::memset(out.get() + produced, 0, expected - produced);
-        return unfilterAndConvert(m_header, m_colour, out.get(), expected, bits);
+        if (unfilterAndConvert(m_header, m_colour, out.get(), expected, bits))
+            return true;
+        // The streaming path has already found the header's rows convertible.
+        m_error = malformed(badRowReason());
+        return false;
     }
 
-    bool fail()
+    Outcome convertFailed(const RowDecoder &rows)
     {
+        if (!rows.usable())
+            m_error = malformed(QStringLiteral("bit depth %1 is not allowed for colour type %2")
+                                    .arg(m_header.bitDepth)
+                                    .arg(m_header.colourType));
+        else
+            m_error = malformed(badRowReason());
+        return Outcome::ConvertFailed;
+    }
+
+    bool refuse(ErrorCode code, const QString &reason)
+    {
+        m_error = Error(code, QStringLiteral("PNG: ") + reason);
+        return false;
+    }
+
+    bool crcMismatch(const char *chunk)
+    {
+        return refuse(ErrorCode::Malformed, QStringLiteral("CRC mismatch in ") + QLatin1String(chunk));
+    }
+
+    bool fail(ErrorCode code, const QString &reason)
+    {
+        m_error = Error(code, reason.startsWith(QLatin1String("PNG: ")) ? reason : QStringLiteral("PNG: ") + reason);
         m_sink.destroy();
         return false;
     }
@@ -300,6 +376,7 @@ private:
     std::vector<uint8_t> m_idat;
     std::vector<std::pair<const uint8_t *, size_t>> m_spans;
     size_t m_idatSize = 0;
+    Error m_error;
 };
 
 } // namespace
@@ -349,13 +426,18 @@ bool FileChunkSource::readBody(uint32_t length, const uint8_t *&typeAndData, uin
     return true;
 }
 
-DecodeResult decodePng(ChunkSource &source, SurfaceSink &sink, const DecodeOptions &options)
+DecodeResult decodePng(ChunkSource &source, SurfaceSink &sink, const DecodeOptions &options, Error *error)
 {
     try {
         Decoder decoder(source, sink, options);
-        return decoder.run();
+        const DecodeResult result = decoder.run();
+        if (error)
+            *error = result == DecodeResult::Decoded ? Error() : decoder.error();
+        return result;
     } catch (const std::bad_alloc &) {
         sink.destroy();
+        if (error)
+            *error = Error(ErrorCode::Internal, QStringLiteral("PNG: out of memory"));
         return DecodeResult::Failed;
     }
 }

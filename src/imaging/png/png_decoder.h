@@ -2,6 +2,8 @@
 // The PNG decoder's own path: the chunk walk, IHDR, PLTE, tRNS and IDAT handling,
 // inflating and the pixel conversion, independent of where the bytes come from and
 // of the surface type that receives the pixels.
+#include "platform/error.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -85,6 +87,9 @@ enum class DecodeResult {
     Failed,     // inflating, the surface or the conversion failed: sink destroyed
 };
 
-DecodeResult decodePng(ChunkSource &source, SurfaceSink &sink, const DecodeOptions &options = {});
+// Unless the result is Decoded, *error (when given) says why, e.g.
+// Malformed "PNG: CRC mismatch in IDAT".
+DecodeResult decodePng(ChunkSource &source, SurfaceSink &sink, const DecodeOptions &options = {},
+                       platform::Error *error = nullptr);
 
 } // namespace imaging::png

@@ -58,6 +58,7 @@ private:
 bool cPNGparser::LoadStream(std::span<const std::uint8_t> Stream, c32bppDIB &dibClass, std::int32_t streamOffset,
                             std::int32_t streamLength, std::uint32_t & /*GlobalToken: no platform library here*/)
 {
+    m_error.clear();
     if (streamOffset < 0 || streamLength < 0 || size_t(streamOffset) > Stream.size() ||
         Stream.size() - size_t(streamOffset) < size_t(streamLength))
         return false;
@@ -69,13 +70,14 @@ bool cPNGparser::LoadStream(std::span<const std::uint8_t> Stream, c32bppDIB &dib
     DibSink sink(dibClass);
     png::DecodeOptions options;
     options.compressionLibrary = m_compressionLibrary;
-    png::decodePng(source, sink, options);
+    png::decodePng(source, sink, options, &m_error);
     return true;
 }
 
 bool cPNGparser::LoadFile(int FileHandle, const QString & /*FileName*/, c32bppDIB &dibClass,
                           std::uint32_t & /*GlobalToken*/)
 {
+    m_error.clear();
     struct stat st {};
     if (FileHandle < 0 || ::fstat(FileHandle, &st) != 0 || ::lseek(FileHandle, 0, SEEK_SET) != 0)
         return false;
@@ -87,13 +89,15 @@ bool cPNGparser::LoadFile(int FileHandle, const QString & /*FileName*/, c32bppDI
     const size_t headBytes = fileSize < std::int64_t(kHeadBytes) ? size_t(fileSize) : kHeadBytes;
     if (!reader.read(head, headBytes) || !png::hasSignature(head, headBytes))
         return false;
-    if (::lseek(FileHandle, 8, SEEK_SET) != 8)
+    if (::lseek(FileHandle, 8, SEEK_SET) != 8) {
+        m_error = platform::Error(platform::ErrorCode::Io, QStringLiteral("PNG: the file cannot be read"));
         return true; // PNG, but unreadable: nothing decoded
+    }
     png::FileChunkSource source(reader, uint64_t(fileSize));
     DibSink sink(dibClass);
     png::DecodeOptions options;
     options.compressionLibrary = m_compressionLibrary;
-    png::decodePng(source, sink, options);
+    png::decodePng(source, sink, options, &m_error);
     return true;
 }
 

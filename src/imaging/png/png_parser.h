@@ -13,6 +13,7 @@
 // Handle. A failed decode leaves the surface as it was when the chunks were
 // unusable, and destroyed when inflating, the surface or the pixels failed.
 #include "imaging/c32bppDIB.h"
+#include "platform/error.h"
 
 #include <QString>
 #include <cstdint>
@@ -35,8 +36,13 @@ public:
     // and the built-in inflater only. On by default.
     void setCompressionLibrary(bool present) { m_compressionLibrary = present; }
 
+    // Why the last load decoded no pixels (empty when it did, or when the data
+    // was not PNG at all).
+    const platform::Error &error() const { return m_error; }
+
 private:
     bool m_compressionLibrary = true;
+    platform::Error m_error;
 };
 
 } // namespace imaging

@@ -1,5 +1,6 @@
 // PNG data into a surface, as a stream with the compression library on and off,
-// and as a file through the descriptor reader.
+// and as a file through the descriptor reader. Decoding draws nothing, so no
+// application object is made: a fault that needs one shows here.
 #include "fuzz_app.h"
 
 #include "imaging/c32bppDIB.h"
@@ -46,12 +47,6 @@ int memoryFile(const std::uint8_t *data, std::size_t size)
 }
 
 } // namespace
-
-extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
-{
-    fuzzsupport::startApplication(argc, argv);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

@@ -36,8 +36,11 @@ struct Table {
         objects.emplace(kStockBase + WHITE_PEN, Pen{RGB(255, 255, 255), 1, false});
         objects.emplace(kStockBase + BLACK_PEN, Pen{0, 1, false});
         objects.emplace(kStockBase + NULL_PEN, Pen{0, 1, true});
-        objects.emplace(kStockBase + SYSTEM_FONT, Font{QGuiApplication::font()});
-        objects.emplace(kStockBase + DEFAULT_GUI_FONT, Font{QGuiApplication::font()});
+        // Decoding into a surface makes a DC and so this table; a decoder run
+        // without an application (a fuzzer, a tool) gets Qt's default font.
+        const QFont font = QGuiApplication::instance() ? QGuiApplication::font() : QFont();
+        objects.emplace(kStockBase + SYSTEM_FONT, Font{font});
+        objects.emplace(kStockBase + DEFAULT_GUI_FONT, Font{font});
         // One brush per system colour, kept for the life of the program.
         for (int i = 0; i < kSysColours; ++i)
             objects.emplace(kStockBase + kSysBrushBase + i, Brush{GetSysColor(i), false});

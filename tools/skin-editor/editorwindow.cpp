@@ -224,8 +224,7 @@ bool EditorWindow::apply()
     const std::optional<controls::PropertyValue> stored =
         bag.find(u"Image") ? std::optional(*bag.find(u"Image")) : std::nullopt;
     m_control->WriteProperties(bag);
-    // Decoding an icon entry rewrites that entry's header inside the kept
-    // bytes. When only the entry changed, the stored value (often a reference
+    // When only the shown entry changed, the stored value (often a reference
     // to the picture file) is kept as written.
     if (!m_imageReplaced && stored && bag.contains(u"Image"))
         bag.write(QStringLiteral("Image"), *stored);

@@ -15,6 +15,25 @@ namespace {
 
 constexpr std::uint16_t kBM = 19778;   // "BM"
 
+// The information header sizes of the bitmap versions (12 the oldest, 16 and
+// 64 the OS/2 ones, 124 the latest).
+bool knownHeaderSize(std::uint32_t size)
+{
+    for (std::uint32_t known : {12u, 16u, 40u, 52u, 56u, 64u, 108u, 124u})
+        if (size == known)
+            return true;
+    return false;
+}
+
+// 0 is a JPEG or PNG stream inside the file.
+bool knownBitCount(std::uint16_t bits)
+{
+    for (std::uint16_t known : {0, 1, 2, 4, 8, 16, 24, 32})
+        if (bits == known)
+            return true;
+    return false;
+}
+
 } // namespace
 
 bool cBMPparser::refuse(platform::ErrorCode code, const QString &reason)
@@ -114,6 +133,22 @@ bool cBMPparser::LoadStream(std::span<const std::uint8_t> inStream, c32bppDIB &c
     if (!pic) {
         if (!isBM)
             return false;   // not a format any decoder here knows: no reason of its own
+        // The first field that breaks the format names the fault.
+        std::uint32_t headerSize = 0;
+        std::uint16_t planes = 0;
+        v.u32(14, headerSize);
+        v.u16(26, planes);
+        if (!knownHeaderSize(headerSize))
+            return refuse(platform::ErrorCode::Malformed, QStringLiteral("header size %1").arg(headerSize));
+        if (headerSize >= 40 && planes != 1)
+            return refuse(platform::ErrorCode::Malformed, QStringLiteral("%1 planes").arg(planes));
+        if (headerSize >= 40 && !knownBitCount(bitCount))
+            return refuse(platform::ErrorCode::Malformed, QStringLiteral("%1 bits per pixel").arg(bitCount));
+        std::uint32_t colours = 0;
+        if (headerSize >= 40 && bitCount >= 1 && bitCount <= 8 && v.u32(46, colours) &&
+            colours > (1u << bitCount))
+            return refuse(platform::ErrorCode::Malformed,
+                          QStringLiteral("a palette of %1 colours for %2 bits per pixel").arg(colours).arg(bitCount));
         if (!fits && compression == 0)
             return refuse(platform::ErrorCode::Truncated, QStringLiteral("the pixel rows run past the end of the data"));
         return refuse(platform::ErrorCode::Unsupported,

@@ -67,6 +67,9 @@ TEST(LoadErrors, MalformedFilesNameTheirFault)
     set32(iconOffsetOut, 6 + 16 + 12, 0x7FFF0000); // entry 2's image offset
     Bytes bmpWidth0 = bmp32(2, 2, std::vector<std::uint32_t>(4, 0xFF102030));
     set32(bmpWidth0, 18, 0);
+    Bytes bmpBits = bmp32(2, 2, std::vector<std::uint32_t>(4, 0xFF102030));
+    bmpBits[28] = 0x30; // 30000 bits per pixel
+    bmpBits[29] = 0x75;
     Bytes gifNoTable = gifHead(0);
     gifNoTable.insert(gifNoTable.end(), {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x4C, 0x01, 0, 0x3B});
 
@@ -97,6 +100,7 @@ TEST(LoadErrors, MalformedFilesNameTheirFault)
         {"ICO image offset past the end", iconOffsetOut, ErrorCode::Truncated,
          "ICO: entry 2 image offset 2147418112 is past the end of the file"},
         {"BMP width 0", bmpWidth0, ErrorCode::Malformed, "BMP: width 0"},
+        {"BMP bit count", bmpBits, ErrorCode::Malformed, "BMP: 30000 bits per pixel"},
         {"GIF without an image", padded(gifHead(0x80)), ErrorCode::Truncated,
          "GIF: the data ends before the first image"},
         {"unknown data", Bytes(80, 'x'), ErrorCode::Unsupported, "not a recognised image"},

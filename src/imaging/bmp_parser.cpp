@@ -150,7 +150,8 @@ bool cBMPparser::LoadStream(std::span<const std::uint8_t> inStream, c32bppDIB &c
             return refuse(platform::ErrorCode::Malformed,
                           QStringLiteral("a palette of %1 colours for %2 bits per pixel").arg(colours).arg(bitCount));
         if (!fits && compression == 0)
-            return refuse(platform::ErrorCode::Truncated, QStringLiteral("the pixel rows run past the end of the data"));
+            return refuse(platform::ErrorCode::Truncated,
+                          QStringLiteral("the pixel rows run past the end of the data"));
         return refuse(platform::ErrorCode::Unsupported,
                       QStringLiteral("%1 bits per pixel with compression %2 could not be decoded")
                           .arg(bitCount)

@@ -23,7 +23,9 @@ constexpr std::int64_t kMinimumBytes = 57;
 platform::Error tooShort(std::int64_t size)
 {
     return platform::Error(platform::ErrorCode::Truncated,
-                           QStringLiteral("%1 bytes are too few for an image (%2 needed)").arg(size).arg(kMinimumBytes));
+                           QStringLiteral("%1 bytes are too few for an image (%2 needed)")
+                               .arg(size)
+                               .arg(kMinimumBytes));
 }
 
 // The size of an open regular file; -1 for anything else (a device or pipe
@@ -163,8 +165,10 @@ bool c32bppDIB::LoadPicture_File(const QString &FileName, std::int32_t iconCx, s
 {
     const int fd = OpenFileHandle(FileName, true, useWideFileNames());
     if (fd == INVALID_HANDLE_VALUE) {
-        m_loadError = platform::Error(errno == ENOENT ? platform::ErrorCode::NotFound : platform::ErrorCode::Io,
-                                      QStringLiteral("cannot open the file (%1)").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        const int error = errno;
+        m_loadError = platform::Error(error == ENOENT ? platform::ErrorCode::NotFound : platform::ErrorCode::Io,
+                                      QStringLiteral("cannot open the file (%1)")
+                                          .arg(QString::fromLocal8Bit(std::strerror(error))));
         return false;
     }
     if (const std::int64_t size = regularFileSize(fd); size < kMinimumBytes) {

@@ -183,7 +183,8 @@ bool cICOparser::checkDirectory(const ByteArray &bytes, std::size_t length)
         if (!view.u16(std::int64_t(e.imageOffset) + kHdrBitCount, word)) {
             m_entries.clear();
             return refuse(platform::ErrorCode::Truncated,
-                          entryName(i) + QStringLiteral(" image offset %1 is past the end of the file").arg(e.imageOffset));
+                          entryName(i) +
+                              QStringLiteral(" image offset %1 is past the end of the file").arg(e.imageOffset));
         }
         if (word == 0) {
             // The header gives no bit count: the directory's stands in for
@@ -195,7 +196,8 @@ bool cICOparser::checkDirectory(const ByteArray &bytes, std::size_t length)
         } else if (word == kPngDR) {
             valid = CheckPNGEntry(bytes, length, e);
             if (!valid)
-                refuse(platform::ErrorCode::Malformed, entryName(i) + QStringLiteral(" is a PNG with an unusable header"));
+                refuse(platform::ErrorCode::Malformed,
+                       entryName(i) + QStringLiteral(" is a PNG with an unusable header"));
         } else {
             e.bitDepth = word;
         }
@@ -426,7 +428,8 @@ bool cICOparser::LoadStream(const ByteArray &inStream, std::int32_t desiredWidth
         if (cHost->Handle())
             cHost->setImageType(PngIcon);
         else if (png.error())
-            refuse(png.error().code(), entryName(std::size_t(chosen - 1)) + QStringLiteral(": ") + png.error().reason());
+            refuse(png.error().code(),
+                   entryName(std::size_t(chosen - 1)) + QStringLiteral(": ") + png.error().reason());
         else
             refuse(platform::ErrorCode::Malformed, entryName(std::size_t(chosen - 1)) + QStringLiteral(" is no PNG"));
         return result;

@@ -31,7 +31,10 @@ constexpr uint32_t chunkType(const char (&t)[5])
            uint8_t(t[3]);
 }
 
-QString badRowReason() { return QStringLiteral("a row has an unknown filter type or a palette index past the palette"); }
+QString badRowReason()
+{
+    return QStringLiteral("a row has an unknown filter type or a palette index past the palette");
+}
 
 constexpr uint32_t kIHDR = chunkType("IHDR");
 constexpr uint32_t kPLTE = chunkType("PLTE");
@@ -230,7 +233,9 @@ private:
         uint8_t *bits = m_sink.create(m_header.width, m_header.height);
         if (!bits)
             return fail(ErrorCode::Internal,
-                        QStringLiteral("no surface of %1 x %2 pixels could be made").arg(m_header.width).arg(m_header.height));
+                        QStringLiteral("no surface of %1 x %2 pixels could be made")
+                            .arg(m_header.width)
+                            .arg(m_header.height));
         // The built-in inflater decodes every stream the library accepts to the same
         // bytes, and more: it skips the two header bytes and ignores the Adler-32
         // trailer, so data that the library refuses only for its checksum decodes too.

@@ -55,7 +55,7 @@ void ChartLoad::pageLoaded()
 {
     ChartLoadResult result;
     if (m_host->failed()) {
-        result.failure = m_host->lastError();
+        result.failure = m_host->error().reason();
         end(result);
         return;
     }

@@ -30,7 +30,7 @@ void frmMain::postFetched(const platform::PageFetch::Result &answer)
 {
     if (answer.failed()) {
         platform::Dialogs::messageBox(QStringLiteral("블로그"),
-                                      QStringLiteral("블로그 글을 읽지 못했습니다.\r\n") + answer.error,
+                                      QStringLiteral("블로그 글을 읽지 못했습니다.\r\n") + answer.error.reason(),
                                       platform::MessageIcon::Warning, platform::MessageButtons::Ok,
                                       platform::MessageResult::Ok, this);
         emit postFinished(false);

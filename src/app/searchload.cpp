@@ -65,7 +65,7 @@ void SearchLoad::requestPage()
 void SearchLoad::pageLoaded()
 {
     if (m_host->failed()) {
-        end(QStringLiteral("검색하지 못했습니다 (%1)").arg(m_host->lastError()));
+        end(QStringLiteral("검색하지 못했습니다 (%1)").arg(m_host->error().reason()));
         return;
     }
     const platform::HtmlDocument doc = m_host->Document();

@@ -172,7 +172,7 @@ void FileTransfer::headArrived()
     // Refused, unanswered or answered with an error status: nothing to store.
     // A body cut short after a good answer is found when it ends.
     if (!answeredWithFile(m_ine))
-        return end({Outcome::Failed, m_ine->errorText()});
+        return end({Outcome::Failed, m_ine->error().reason()});
     // A web page (an expired link's notice, a login page) is not the song,
     // whatever its address says.
     if (isPageType(m_ine->GetHeader(QStringLiteral("Content-Type"))))
@@ -234,7 +234,7 @@ void FileTransfer::bodyEnded()
     // A broken or short body keeps what came, to be continued.
     if (m_ine->failed()) {
         m_file->keep();
-        return end({Outcome::Failed, m_ine->errorText()});
+        return end({Outcome::Failed, m_ine->error().reason()});
     }
     const bool whole = m_size >= 0 ? m_bytesReceived == m_size : m_ine->state() == State::Finished;
     if (!whole) {

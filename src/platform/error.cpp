@@ -14,6 +14,8 @@ const char *errorCodeName(ErrorCode code)
     case ErrorCode::NotFound: return "not found";
     case ErrorCode::Refused: return "refused";
     case ErrorCode::Network: return "network error";
+    case ErrorCode::TimedOut: return "timed out";
+    case ErrorCode::Server: return "server error";
     case ErrorCode::Cancelled: return "cancelled";
     case ErrorCode::Internal: return "internal error";
     }

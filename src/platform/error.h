@@ -2,7 +2,9 @@
 // The program's one error value: what kind of failure it was and why, in
 // words. Layers below the windows fill the reason in plain English for logs
 // and tools ("PNG: CRC mismatch in IDAT"); a window turns the kind into the
-// user's Korean message and may add the reason as its cause.
+// user's Korean message and may add the reason as its cause. The network
+// layer's reasons are already the short Korean causes the windows show after
+// their own message ("연결 거부", "HTTP 404").
 //
 //   platform::Error e = platform::Error::make(platform::ErrorCode::Truncated,
 //                                             QStringLiteral("BMP: pixel rows run past the end"));
@@ -25,7 +27,9 @@ enum class ErrorCode {
     Io,          // reading or writing a file failed
     NotFound,    // no such file or entry
     Refused,     // the caller or the user declined (an existing file was kept)
-    Network,     // a transfer failed
+    Network,     // a transfer failed: no connection, or it broke
+    TimedOut,    // nothing, or not all, came within a time bound
+    Server,      // the server answered with an error status
     Cancelled,   // stopped on request
     Internal,    // out of memory or a platform call that failed
 };

@@ -2,34 +2,42 @@
 
 namespace platform {
 
-QString networkErrorText(QNetworkReply::NetworkError error, int httpStatus, const QString &detail)
+Error networkError(QNetworkReply::NetworkError error, int httpStatus, const QString &detail)
 {
     // A status line wins: the server was reached and said what went wrong.
-    if (httpStatus >= 400)
-        return httpStatus >= 500 ? QStringLiteral("서버 오류 HTTP %1").arg(httpStatus)
-                                 : QStringLiteral("HTTP %1").arg(httpStatus);
+    if (httpStatus >= 400) {
+        if (httpStatus >= 500)
+            return Error(ErrorCode::Server, QStringLiteral("서버 오류 HTTP %1").arg(httpStatus));
+        const bool gone = httpStatus == 404 || httpStatus == 410;
+        return Error(gone ? ErrorCode::NotFound : ErrorCode::Server, QStringLiteral("HTTP %1").arg(httpStatus));
+    }
     switch (error) {
     case QNetworkReply::NoError:
         return {};
     case QNetworkReply::ConnectionRefusedError:
-        return QStringLiteral("연결 거부");
+        return Error(ErrorCode::Network, QStringLiteral("연결 거부"));
     case QNetworkReply::HostNotFoundError:
-        return QStringLiteral("서버를 찾을 수 없음");
+        return Error(ErrorCode::Network, QStringLiteral("서버를 찾을 수 없음"));
     case QNetworkReply::RemoteHostClosedError:
-        return QStringLiteral("연결이 끊김");
+        return Error(ErrorCode::Network, QStringLiteral("연결이 끊김"));
     case QNetworkReply::TimeoutError:
-        return QStringLiteral("시간 초과");
+        return Error(ErrorCode::TimedOut, QStringLiteral("시간 초과"));
     case QNetworkReply::TooManyRedirectsError:
+        return Error(ErrorCode::TooLarge, QStringLiteral("잘못된 이동 응답"));
     case QNetworkReply::InsecureRedirectError:
-        return QStringLiteral("잘못된 이동 응답");
+        return Error(ErrorCode::Refused, QStringLiteral("잘못된 이동 응답"));
     case QNetworkReply::SslHandshakeFailedError:
-        return QStringLiteral("보안 연결 실패");
+        return Error(ErrorCode::Network, QStringLiteral("보안 연결 실패"));
     case QNetworkReply::NetworkSessionFailedError:
     case QNetworkReply::TemporaryNetworkFailureError:
     case QNetworkReply::UnknownNetworkError:
-        return QStringLiteral("네트워크 연결 없음");
-    default:
-        return detail.isEmpty() ? QStringLiteral("네트워크 오류") : QStringLiteral("네트워크 오류: %1").arg(detail);
+        return Error(ErrorCode::Network, QStringLiteral("네트워크 연결 없음"));
+    default: {
+        const ErrorCode code = error == QNetworkReply::OperationCanceledError ? ErrorCode::Cancelled
+                                                                               : ErrorCode::Network;
+        return Error(code, detail.isEmpty() ? QStringLiteral("네트워크 오류")
+                                            : QStringLiteral("네트워크 오류: %1").arg(detail));
+    }
     }
 }
 

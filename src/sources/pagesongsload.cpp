@@ -62,7 +62,7 @@ void PageSongsLoad::stop()
 void PageSongsLoad::fetched(const platform::PageFetch::Result &answer)
 {
     if (answer.failed()) {
-        fail(answer.error);
+        fail(answer.error.reason());
         return;
     }
     PageSongsResult result;

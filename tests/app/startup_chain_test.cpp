@@ -76,7 +76,7 @@ TEST_F(StartupChain, UpdateWindowThenNoticeThenOneMainWindow)
     EXPECT_EQ(startup.noticeWindow(), nullptr);
 
     ASSERT_TRUE(waitUntil([&] { return !update->W->Busy(); }));
-    EXPECT_FALSE(update->W->host()->failed()) << update->W->host()->lastError().toStdString();
+    EXPECT_FALSE(update->W->host()->failed()) << update->W->host()->error().text().toStdString();
     EXPECT_TRUE(update->W->toPlainText().contains(QStringLiteral("실시간 차트를 불러오는 속도가 빨라졌습니다")));
     save(update, "update-window.png");
 

@@ -132,11 +132,11 @@ TEST_F(MediaPlayerTest, ErrorsShowAsStatusAndTheNextAddressPlays)
     w.setURL(url("/media/missing.mp3"));
     ASSERT_TRUE(pumpUntil([&] { return w.state() == State::Error; })) << w.status().toStdString();
     EXPECT_TRUE(w.status().startsWith(QStringLiteral("오류: "))) << w.status().toStdString();
-    EXPECT_FALSE(w.errorText().isEmpty());
+    EXPECT_TRUE(bool(w.error()));
 
     w.setURL(url("/media/tone30s-32k.mp3"));
     EXPECT_TRUE(pumpUntil([&] { return w.state() == State::Playing; })) << w.status().toStdString();
-    EXPECT_TRUE(w.errorText().isEmpty());
+    EXPECT_FALSE(bool(w.error()));
 
     ASSERT_TRUE(pumpUntil([&] { return w.currentMedia().duration() > 0; }));
     w.controls().stop();

@@ -111,7 +111,7 @@ TEST_F(TransferTest, MisbehavingServersEndInAClearState)
         EXPECT_GE(body.size(), c.minBytes) << c.path;
         EXPECT_LE(body.size(), c.maxBytes) << c.path;
         EXPECT_EQ(!ine.GetHeader(QStringLiteral("Content-Length")).isEmpty(), c.hasLength) << c.path;
-        EXPECT_EQ(ine.failed(), !ine.errorText().isEmpty()) << c.path;
+        EXPECT_EQ(ine.failed(), bool(ine.error())) << c.path;
     }
 }
 

@@ -142,12 +142,14 @@ TEST_F(PageHostTest, FailedLoadsEndBusyWithEmptyDocument)
 {
     EXPECT_TRUE(load("/no/such/page").getElementsByTagName("a").isEmpty());
     EXPECT_EQ(host.lastStatus(), 404);
+    EXPECT_EQ(host.error().code(), platform::ErrorCode::NotFound);
 
     // A refused connection: a port nobody listens on.
     host.Navigate("http://127.0.0.1:1/chart");
     EXPECT_TRUE(waitUntil([&] { return !host.Busy(); }));
     EXPECT_TRUE(host.Document().isEmpty());
-    EXPECT_FALSE(host.lastError().isEmpty());
+    EXPECT_EQ(host.error().code(), platform::ErrorCode::Network);
+    EXPECT_EQ(host.error().reason(), QStringLiteral("연결 거부"));
 
     // A server that answers too late: the load times out.
     host.setTimeoutMs(300);
@@ -155,7 +157,8 @@ TEST_F(PageHostTest, FailedLoadsEndBusyWithEmptyDocument)
     host.Navigate(sources::ChartURL());
     EXPECT_TRUE(waitUntil([&] { return !host.Busy(); }, 1400)); // well before the 1.5 s answer
     EXPECT_TRUE(host.Document().isEmpty());
-    EXPECT_EQ(host.lastError(), QStringLiteral("0.3초 안에 다 받지 못함"));
+    EXPECT_EQ(host.error().code(), platform::ErrorCode::TimedOut);
+    EXPECT_EQ(host.error().reason(), QStringLiteral("0.3초 안에 다 받지 못함"));
 }
 
 // Gumbo's time grows with the square of the nesting depth: a build is given

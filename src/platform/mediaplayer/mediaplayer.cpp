@@ -18,19 +18,20 @@ constexpr double kFastForwardSpeed = 4.0;
 constexpr int kReverseTickMs = 250;
 constexpr double kReverseStepSeconds = 1.5;
 
-QString errorCause(int code, const QString &logged)
+Error errorCause(int code, const QString &logged)
 {
     switch (code) {
     case MPV_ERROR_LOADING_FAILED:
-        return logged.isEmpty() ? QStringLiteral("파일을 열 수 없습니다") : QStringLiteral("파일을 열 수 없습니다 (%1)").arg(logged);
+        return Error(ErrorCode::Io, logged.isEmpty() ? QStringLiteral("파일을 열 수 없습니다")
+                                                     : QStringLiteral("파일을 열 수 없습니다 (%1)").arg(logged));
     case MPV_ERROR_UNKNOWN_FORMAT:
-        return QStringLiteral("지원하지 않는 형식입니다");
+        return Error(ErrorCode::Unsupported, QStringLiteral("지원하지 않는 형식입니다"));
     case MPV_ERROR_NOTHING_TO_PLAY:
-        return QStringLiteral("재생할 소리가 없습니다");
+        return Error(ErrorCode::Unsupported, QStringLiteral("재생할 소리가 없습니다"));
     case MPV_ERROR_AO_INIT_FAILED:
-        return QStringLiteral("소리 장치를 열 수 없습니다");
+        return Error(ErrorCode::Internal, QStringLiteral("소리 장치를 열 수 없습니다"));
     default:
-        return QString::fromUtf8(mpv_error_string(code));
+        return Error(ErrorCode::Internal, QString::fromUtf8(mpv_error_string(code)));
     }
 }
 
@@ -54,7 +55,7 @@ MediaPlayer::MediaPlayer(QObject *parent) : QObject(parent)
 
     m_mpv = mpv_create();
     if (!m_mpv) {
-        setError(QStringLiteral("재생기를 시작할 수 없습니다"));
+        setError(Error(ErrorCode::Internal, QStringLiteral("재생기를 시작할 수 없습니다")));
         return;
     }
     mpv_set_option_string(m_mpv, "vid", "no");
@@ -69,13 +70,14 @@ MediaPlayer::MediaPlayer(QObject *parent) : QObject(parent)
     mpv_set_option_string(m_mpv, "keep-open", "no");
     const QByteArray ao = qgetenv("SORIMBA_AO");
     if (!ao.isEmpty() && mpv_set_option_string(m_mpv, "ao", ao.constData()) < 0) {
-        setError(QStringLiteral("소리 출력 \"%1\"을(를) 쓸 수 없습니다").arg(QString::fromLocal8Bit(ao)));
+        setError(Error(ErrorCode::Internal,
+                       QStringLiteral("소리 출력 \"%1\"을(를) 쓸 수 없습니다").arg(QString::fromLocal8Bit(ao))));
         mpv_terminate_destroy(m_mpv);
         m_mpv = nullptr;
         return;
     }
     if (mpv_initialize(m_mpv) < 0) {
-        setError(QStringLiteral("재생기를 시작할 수 없습니다"));
+        setError(Error(ErrorCode::Internal, QStringLiteral("재생기를 시작할 수 없습니다")));
         mpv_terminate_destroy(m_mpv);
         m_mpv = nullptr;
         return;
@@ -194,7 +196,7 @@ void MediaPlayer::handleEvent(const mpv_event &event)
         }
         break;
     case MPV_EVENT_SHUTDOWN:
-        setError(QStringLiteral("재생기가 멈췄습니다"));
+        setError(Error(ErrorCode::Internal, QStringLiteral("재생기가 멈췄습니다")));
         mpv_set_wakeup_callback(m_mpv, nullptr, nullptr);
         mpv_terminate_destroy(m_mpv);
         m_mpv = nullptr;
@@ -207,7 +209,7 @@ void MediaPlayer::handleEvent(const mpv_event &event)
 void MediaPlayer::updateState()
 {
     State next;
-    if (!m_errorText.isEmpty())
+    if (m_error)
         next = State::Error;
     else if (m_ended)
         next = State::Ended;
@@ -234,9 +236,9 @@ void MediaPlayer::updateState()
     emit StatusChange();
 }
 
-void MediaPlayer::setError(const QString &cause)
+void MediaPlayer::setError(const Error &error)
 {
-    m_errorText = cause;
+    m_error = error;
     m_state = State::Error;
     emit StatusChange();
 }
@@ -258,8 +260,8 @@ QString MediaPlayer::statusText(State state)
 
 QString MediaPlayer::status() const
 {
-    if (m_state == State::Error && !m_errorText.isEmpty())
-        return statusText(m_state) + QStringLiteral(": ") + m_errorText;
+    if (m_state == State::Error && m_error)
+        return statusText(m_state) + QStringLiteral(": ") + m_error.reason();
     return statusText(m_state);
 }
 
@@ -272,7 +274,7 @@ void MediaPlayer::setURL(const QString &url)
         emit StatusChange();
         return;
     }
-    m_errorText.clear();
+    m_error.clear();
     m_ended = m_stopped = false;
     m_seekPending = false;
     m_duration = 0;
@@ -284,7 +286,7 @@ void MediaPlayer::setURL(const QString &url)
                      || url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
     if (!url.isEmpty() && !web) {
         m_url.clear();
-        m_errorText = QStringLiteral("잘못된 주소");
+        m_error = Error(ErrorCode::Malformed, QStringLiteral("잘못된 주소"));
     }
     if (url.isEmpty() || !web) {
         command({"stop"});

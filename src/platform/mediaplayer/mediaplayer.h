@@ -21,6 +21,8 @@
 // SORIMBA_AO ("null" in tests and headless runs). A player that cannot start
 // (no audio output, a bad address) shows State::Error with its cause; it
 // never throws. Constructing a player sets LC_NUMERIC to "C", which mpv needs.
+#include "platform/error.h"
+
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -102,7 +104,9 @@ public:
 
     QString status() const;   // Korean text of state() (with the cause for errors)
     State state() const { return m_state; }
-    QString errorText() const { return m_errorText; }
+    // Why it stopped with an error: the kind and the Korean cause that
+    // status() shows; no error otherwise.
+    const Error &error() const { return m_error; }
 
     Controls &controls() { return m_controls; }
     CurrentMedia &currentMedia() { return m_currentMedia; }
@@ -124,7 +128,7 @@ private:
     void drainEvents();
     void handleEvent(const mpv_event &event);
     void updateState();
-    void setError(const QString &cause);
+    void setError(const Error &error);
     int command(std::initializer_list<const char *> args); // mpv's result code
     void setFlag(const char *name, bool value);
     void setDouble(const char *name, double value);
@@ -140,7 +144,7 @@ private:
 
     QString m_url;
     State m_state = State::Ready;
-    QString m_errorText;
+    Error m_error;
     QString m_lastLogError;
     // What mpv has told us, kept from its property change events.
     bool m_awaitingStart = false; // a new address was given, its start not yet seen

@@ -18,7 +18,7 @@ PageHost::PageHost(QObject *parent)
     m_timeout->setSingleShot(true);
     connect(m_timeout, &QTimer::timeout, this, [this] {
         if (m_reply) {
-            m_lastError = deadlineText(m_timeoutMs);
+            m_error = Error(ErrorCode::TimedOut, deadlineText(m_timeoutMs));
             m_reply->abort();
         }
     });
@@ -58,7 +58,7 @@ void PageHost::Navigate(const QString &url)
 {
     abandonRunningLoad();
     m_busy = true;
-    m_lastError.clear();
+    m_error.clear();
     m_shownHtml.clear();
     m_lastStatus = 0;
     QNetworkRequest request{QUrl(url)};
@@ -69,7 +69,7 @@ void PageHost::Navigate(const QString &url)
     m_reply = reply;
     connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64) {
         if (received > limits::kMaxPageBytes) {
-            m_lastError = QStringLiteral("페이지가 너무 큼");
+            m_error = Error(ErrorCode::TooLarge, QStringLiteral("페이지가 너무 큼"));
             reply->abort();
         }
     });
@@ -86,10 +86,8 @@ void PageHost::finish(QNetworkReply *reply)
     m_reply = nullptr;
     m_lastStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || m_lastStatus >= 400) {
-        const QString cause = !m_lastError.isEmpty()
-                                  ? m_lastError
-                                  : networkErrorText(reply->error(), m_lastStatus, reply->errorString());
-        complete(HtmlDocument(), cause);
+        // A bound that aborted the reply already said why.
+        complete(HtmlDocument(), m_error ? m_error : networkError(reply->error(), m_lastStatus, reply->errorString()));
         return;
     }
     startBuild(reply->readAll(), reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(), reply->url());
@@ -107,14 +105,14 @@ void PageHost::startBuild(const QByteArray &bytes, const QByteArray &contentType
             return;
         m_build = nullptr;
         const Built built = watcher->result();
-        const QString overtime = QStringLiteral("페이지를 처리하는 데 %1초를 넘김").arg(secondsText(limitMs));
         if (!built.document || built.shaped.timedOut)
-            complete(HtmlDocument(), overtime);
+            complete(HtmlDocument(), Error(ErrorCode::TimedOut, QStringLiteral("페이지를 처리하는 데 %1초를 넘김")
+                                                                    .arg(secondsText(limitMs))));
         else if (!built.shaped.refusal.isEmpty())
-            complete(HtmlDocument(), built.shaped.refusal);
+            complete(HtmlDocument(), Error(ErrorCode::TooLarge, built.shaped.refusal));
         else {
             m_shownHtml = built.shaped.html;
-            complete(*built.document, QString());
+            complete(*built.document, Error());
         }
     });
     watcher->setFuture(QtConcurrent::run([bytes, contentType, url, limitMs, shape]() -> Built {
@@ -127,12 +125,12 @@ void PageHost::startBuild(const QByteArray &bytes, const QByteArray &contentType
     }));
 }
 
-void PageHost::complete(const HtmlDocument &document, const QString &error)
+void PageHost::complete(const HtmlDocument &document, const Error &error)
 {
-    if (!error.isEmpty())
+    if (error)
         m_shownHtml.clear();
     m_document = document;
-    m_lastError = error;
+    m_error = error;
     m_busy = false;
     emit documentComplete();
 }

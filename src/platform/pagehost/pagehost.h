@@ -3,10 +3,10 @@
 // Busy() stays true until the new page's document is built, and the load ends
 // with one documentComplete(); Document() is the page last loaded. A failed or
 // timed-out load ends with an empty document and failed() true, with the
-// cause in lastError(). Stop() lets a load go without documentComplete().
+// kind and the cause in error(). Stop() lets a load go without documentComplete().
 //
 //   connect(&host, &PageHost::documentComplete, [&] {
-//       if (host.failed()) show(host.lastError());
+//       if (host.failed()) show(host.error().reason());
 //       for (const HtmlElement &a : host.Document().getElementsByTagName("a")) ...
 //   });
 //   host.Navigate(url);
@@ -14,6 +14,7 @@
 // The document is built on a worker thread, so a page that takes the parser
 // long keeps no window waiting; one that takes longer than buildLimitMs() is
 // a failed load. The same deadline bounds the shaping of a shown page.
+#include "platform/error.h"
 #include "platform/limits.h"
 #include "platform/pagehost/htmldocument.h"
 #include "platform/pagehost/pageshaper.h"
@@ -50,10 +51,11 @@ public:
     // does not shape.
     QString shownHtml() const { return m_shownHtml; }
 
-    // Whether the last finished load failed, and why (a short Korean cause,
-    // such as "연결 거부" or "서버 오류 HTTP 500"); empty after a good load.
-    bool failed() const { return !m_lastError.isEmpty(); }
-    QString lastError() const { return m_lastError; }
+    // Whether the last finished load failed, and why: its kind and a short
+    // Korean cause, such as "연결 거부" or "서버 오류 HTTP 500"; no error
+    // after a good load.
+    bool failed() const { return bool(m_error); }
+    const Error &error() const { return m_error; }
     int lastStatus() const { return m_lastStatus; }
     // Bound on the whole request, from Navigate() to the last byte.
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
@@ -73,7 +75,7 @@ private:
     using BuildWatcher = QFutureWatcher<Built>;
     void finish(QNetworkReply *reply);
     void startBuild(const QByteArray &bytes, const QByteArray &contentType, const QUrl &url);
-    void complete(const HtmlDocument &document, const QString &error);
+    void complete(const HtmlDocument &document, const Error &error);
     void abandonRunningLoad();
 
     QNetworkAccessManager *m_network;
@@ -82,7 +84,7 @@ private:
     QTimer *m_timeout;
     HtmlDocument m_document;
     QString m_shownHtml;
-    QString m_lastError;
+    Error m_error;
     int m_lastStatus = 0;
     int m_timeoutMs = limits::kRequestTimeoutMs;
     int m_buildLimitMs = limits::kPageBuildLimitMs;

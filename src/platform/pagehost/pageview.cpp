@@ -31,7 +31,7 @@ void PageView::setTopReserve(int pixels)
 void PageView::showLoaded()
 {
     if (m_host->failed())
-        setHtml(QStringLiteral("<p>페이지를 불러오지 못했습니다 (%1)</p>").arg(m_host->lastError().toHtmlEscaped()));
+        setHtml(QStringLiteral("<p>페이지를 불러오지 못했습니다 (%1)</p>").arg(m_host->error().reason().toHtmlEscaped()));
     else
         setHtml(m_host->shownHtml());
     emit documentComplete();

@@ -12,7 +12,7 @@ namespace platform {
 PageFetch::PageFetch(QObject *parent) : QObject(parent), m_network(new QNetworkAccessManager(this))
 {
     m_timeout.setSingleShot(true);
-    connect(&m_timeout, &QTimer::timeout, this, [this] { fail(deadlineText(m_timeoutMs)); });
+    connect(&m_timeout, &QTimer::timeout, this, [this] { fail(Error(ErrorCode::TimedOut, deadlineText(m_timeoutMs))); });
 }
 
 PageFetch::~PageFetch()
@@ -80,7 +80,7 @@ bool PageFetch::take()
         return true;
     }
     if (m_result.body.size() + m_reply->bytesAvailable() > limits::kMaxPageBytes) {
-        fail(QStringLiteral("페이지가 너무 큼"));
+        fail(Error(ErrorCode::TooLarge, QStringLiteral("페이지가 너무 큼")));
         return false;
     }
     m_result.body += m_reply->readAll();
@@ -112,17 +112,17 @@ void PageFetch::onFinished()
     const QNetworkReply::NetworkError error = m_reply->error();
     const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (error != QNetworkReply::NoError) {
-        fail(networkErrorText(error, status, m_reply->errorString()));
+        fail(networkError(error, status, m_reply->errorString()));
         return;
     }
     if (!take())
         return;
     if (status >= 400) {
-        fail(networkErrorText(QNetworkReply::NoError, status));
+        fail(networkError(QNetworkReply::NoError, status));
         return;
     }
     if (status >= 300) {
-        fail(QStringLiteral("이동할 주소가 없는 응답 HTTP %1").arg(status));
+        fail(Error(ErrorCode::Malformed, QStringLiteral("이동할 주소가 없는 응답 HTTP %1").arg(status)));
         return;
     }
     if (peek(true))
@@ -136,7 +136,7 @@ void PageFetch::finish()
     emit finished(m_result);
 }
 
-void PageFetch::fail(const QString &error)
+void PageFetch::fail(const Error &error)
 {
     if (!m_reply)
         return;

@@ -13,6 +13,7 @@
 // Once the first peekBytes() of the body are in (or the whole body, if
 // shorter), keepReading (when set) tells whether the rest is wanted; if not,
 // the transfer is dropped there and the result holds what came.
+#include "platform/error.h"
 #include "platform/limits.h"
 
 #include <QByteArray>
@@ -32,14 +33,14 @@ class PageFetch : public QObject {
     Q_OBJECT
 public:
     struct Result {
-        QString error;           // the cause of a failure (Korean); empty when the answer came
+        Error error;             // why it failed (the reason is the Korean cause); none when the answer came
         int status = 0;          // HTTP status, 0 when none arrived
         QByteArray contentType;  // the Content-Type value
         QUrl url;                // the address that answered, after redirects
         QByteArray body;         // what was read of the body
         bool cutShort = false;   // keepReading wanted no more than the first bytes
 
-        bool failed() const { return !error.isEmpty(); }
+        bool failed() const { return bool(error); }
     };
 
     explicit PageFetch(QObject *parent = nullptr);
@@ -72,7 +73,7 @@ private:
     // Asks keepReading once the first bytes are in; false when it ended the fetch.
     bool peek(bool bodyComplete);
     void finish();
-    void fail(const QString &error);
+    void fail(const Error &error);
     void dropReply();
 
     QNetworkAccessManager *m_network;

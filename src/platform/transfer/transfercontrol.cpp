@@ -48,7 +48,7 @@ void TransferControl::Execute(const QString &url, const QString &operation)
     dropReply();
     ++m_generation;
     m_headers.clear();
-    m_errorText.clear();
+    m_error.clear();
     m_httpStatus = 0;
     m_bytesRead = 0;
     m_textDecoder = QStringDecoder("windows-949");
@@ -57,13 +57,13 @@ void TransferControl::Execute(const QString &url, const QString &operation)
     const QList<QPair<QByteArray, QByteArray>> extraHeaders = std::exchange(m_nextHeaders, {});
 
     if (operation.compare(QLatin1String("GET"), Qt::CaseInsensitive) != 0) {
-        fail(QStringLiteral("지원하지 않는 요청: %1").arg(operation));
+        fail(Error(ErrorCode::Unsupported, QStringLiteral("지원하지 않는 요청: %1").arg(operation)));
         return;
     }
     const QString scheme = m_url.scheme().toLower();
     if (!m_url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
         || m_url.host().isEmpty()) {
-        fail(QStringLiteral("잘못된 주소: %1").arg(url));
+        fail(Error(ErrorCode::Malformed, QStringLiteral("잘못된 주소: %1").arg(url)));
         return;
     }
 
@@ -176,7 +176,7 @@ void TransferControl::onFinished()
         return;
     const QNetworkReply::NetworkError error = m_reply->error();
     if (error == QNetworkReply::TooManyRedirectsError || error == QNetworkReply::InsecureRedirectError) {
-        fail(networkErrorText(error, 0, m_reply->errorString()));
+        fail(networkError(error, 0, m_reply->errorString()));
         return;
     }
     if (m_state == State::Connecting && m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
@@ -185,11 +185,11 @@ void TransferControl::onFinished()
     }
     if (error != QNetworkReply::NoError) {
         // Bytes that arrived before a reset or a cut stay readable.
-        fail(networkErrorText(error, 0, m_reply->errorString()));
+        fail(networkError(error, 0, m_reply->errorString()));
         return;
     }
     if (m_state == State::Connecting) {
-        fail(QStringLiteral("응답이 없습니다"));
+        fail(Error(ErrorCode::Network, QStringLiteral("응답이 없습니다")));
         return;
     }
     setState(State::Finished);
@@ -210,7 +210,8 @@ void TransferControl::onStall()
         return;
     }
     const bool connecting = m_state == State::Connecting;
-    fail(connecting ? timeoutText(m_timeoutMs) : QStringLiteral("전송이 멈춤 (%1초)").arg((m_timeoutMs + 500) / 1000));
+    fail(Error(ErrorCode::TimedOut, connecting ? timeoutText(m_timeoutMs)
+                                               : QStringLiteral("전송이 멈춤 (%1초)").arg((m_timeoutMs + 500) / 1000)));
     // The reply is kept (without its signals) so that the bytes that came stay
     // readable; the next Execute() or Cancel() closes the connection.
     m_reply->disconnect(this);
@@ -224,8 +225,9 @@ bool TransferControl::headArrived()
     m_httpStatus = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     m_url = m_reply->url();
     if (m_httpStatus >= 300) {
-        fail(m_httpStatus >= 400 ? networkErrorText(QNetworkReply::NoError, m_httpStatus)
-                                 : QStringLiteral("이동할 주소가 없는 응답 HTTP %1").arg(m_httpStatus));
+        fail(m_httpStatus >= 400
+                 ? networkError(QNetworkReply::NoError, m_httpStatus)
+                 : Error(ErrorCode::Malformed, QStringLiteral("이동할 주소가 없는 응답 HTTP %1").arg(m_httpStatus)));
         dropReply();
         return false;
     }
@@ -233,10 +235,10 @@ bool TransferControl::headArrived()
     return true;
 }
 
-void TransferControl::fail(const QString &text)
+void TransferControl::fail(const Error &error)
 {
     m_stallTimer.stop();
-    m_errorText = text;
+    m_error = error;
     setState(State::Failed);
 }
 

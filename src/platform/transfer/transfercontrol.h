@@ -12,7 +12,7 @@
 //       QByteArray chunk = ine.GetChunk(2048);   // waits (pumping) for 2048 bytes or the end
 //       ...                                       // an empty chunk: the body ended early
 //   }
-//   if (ine.failed()) ... ine.errorText(), ine.httpStatus() ...
+//   if (ine.failed()) ... ine.error(), ine.httpStatus() ...
 //   ine.Cancel();                                // drop the connection, e.g. after the head
 //
 // A refused or stalled connection (no byte for timeoutMs(), 30 s by default),
@@ -20,6 +20,7 @@
 // followed redirect (an error, or a redirect without a usable Location) ends
 // the transfer in the Failed state, delivering no body. Redirects are followed
 // (at most maxRedirects()).
+#include "platform/error.h"
 #include "platform/limits.h"
 
 #include <QByteArray>
@@ -44,7 +45,7 @@ public:
         Connecting, // waiting for the response head
         Receiving,  // head arrived, body still coming
         Finished,   // the whole body arrived (it may still be partly unread)
-        Failed,     // see errorText() and httpStatus()
+        Failed,     // see error() and httpStatus()
     };
     Q_ENUM(State)
 
@@ -80,7 +81,9 @@ public:
 
     State state() const { return m_state; }
     bool failed() const { return m_state == State::Failed; }
-    QString errorText() const { return m_errorText; }
+    // Why the transfer failed: its kind (Network, TimedOut, NotFound, Server
+    // ...) and the short Korean cause a window shows; no error otherwise.
+    const Error &error() const { return m_error; }
     int httpStatus() const { return m_httpStatus; } // 0 until a head arrived
     QUrl url() const { return m_url; }              // the address after redirects
     qint64 bytesRead() const { return m_bytesRead; } // body bytes handed to the caller
@@ -104,7 +107,7 @@ private:
     void onReadyRead();
     void onFinished();
     void onStall();
-    void fail(const QString &text);
+    void fail(const Error &error);
     void setState(State state);
     void dropReply();
     bool headArrived();
@@ -118,7 +121,7 @@ private:
     QStringDecoder m_textDecoder;
     QUrl m_url;
     State m_state = State::Idle;
-    QString m_errorText;
+    Error m_error;
     int m_httpStatus = 0;
     qint64 m_bytesRead = 0;
     quint64 m_generation = 0; // tells a wait that its transfer was replaced

@@ -71,7 +71,7 @@ void frmMain::showPageLoadOutcome(const sources::PageSongsResult &result)
 {
     if (result.failed()) {
         platform::Dialogs::messageBox(QStringLiteral("웹 페이지"),
-                                      QStringLiteral("페이지를 읽지 못했습니다.\r\n") + result.error,
+                                      QStringLiteral("페이지를 읽지 못했습니다.\r\n") + result.error.reason(),
                                       platform::MessageIcon::Warning, platform::MessageButtons::Ok,
                                       platform::MessageResult::Ok, this);
         emit pageFinished(false);

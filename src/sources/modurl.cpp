@@ -176,6 +176,12 @@ UrlToolsError::UrlToolsError(int number, QString source, QString description)
 {
 }
 
+platform::Error UrlToolsError::error() const
+{
+    return platform::Error(m_number == kErrOverflow ? platform::ErrorCode::TooLarge : platform::ErrorCode::Malformed,
+                           m_description);
+}
+
 QString URLEncode(const QString &URLStr)
 {
     try {

@@ -8,6 +8,8 @@
 // Both functions throw modURL::UrlToolsError on failure (text of 32,767
 // characters or more, a malformed "%" group), after writing a report to the
 // application event log. Callers catch it and tell the user.
+#include "platform/error.h"
+
 #include <QString>
 #include <exception>
 #include <string>
@@ -27,6 +29,9 @@ public:
     const QString &source() const noexcept { return m_source; }
     const QString &description() const noexcept { return m_description; }
     const char *what() const noexcept override { return m_what.c_str(); }
+    // The same failure as the program's error value: an overflow is TooLarge,
+    // a bad "%" group Malformed; the reason is description().
+    platform::Error error() const;
 
 private:
     int m_number;

@@ -38,7 +38,8 @@ void PageSongsLoad::start(const QString &address, const QString &attachHostPrefi
             this,
             [this, address, generation] {
                 if (generation == m_generation)
-                    fail(QStringLiteral("http 또는 https 주소가 아님: %1").arg(address));
+                    fail(platform::Error(platform::ErrorCode::Malformed,
+                                         QStringLiteral("http 또는 https 주소가 아님: %1").arg(address)));
             },
             Qt::QueuedConnection);
         return;
@@ -62,7 +63,7 @@ void PageSongsLoad::stop()
 void PageSongsLoad::fetched(const platform::PageFetch::Result &answer)
 {
     if (answer.failed()) {
-        fail(answer.error.reason());
+        fail(answer.error);
         return;
     }
     PageSongsResult result;
@@ -95,7 +96,8 @@ void PageSongsLoad::startBuild(const platform::PageFetch::Result &answer)
         m_build = nullptr;
         const std::optional<PageSongs> found = watcher->result();
         if (!found) {
-            fail(QStringLiteral("페이지를 처리하는 데 %1초를 넘김").arg(platform::secondsText(limitMs)));
+            fail(platform::Error(platform::ErrorCode::TimedOut,
+                                 QStringLiteral("페이지를 처리하는 데 %1초를 넘김").arg(platform::secondsText(limitMs))));
             return;
         }
         PageSongsResult result;
@@ -118,7 +120,7 @@ void PageSongsLoad::finish(PageSongsResult result)
     emit finished(result);
 }
 
-void PageSongsLoad::fail(const QString &error)
+void PageSongsLoad::fail(const platform::Error &error)
 {
     PageSongsResult result;
     result.address = m_address;

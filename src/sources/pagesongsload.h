@@ -25,12 +25,12 @@ namespace sources {
 
 struct PageSongsResult {
     QString address;   // the page asked for
-    QString error;     // why the page could not be read (Korean); empty when it was
+    platform::Error error; // why the page could not be read (the reason in Korean); none when it was
     QString title;     // the page's title; empty when it has none
     QStringList songs; // addresses of its songs, in the finder's order
     bool addressIsSong = false; // the address answered with a music file
 
-    bool failed() const { return !error.isEmpty(); }
+    bool failed() const { return bool(error); }
 };
 
 class PageSongsLoad : public QObject {
@@ -61,7 +61,7 @@ private:
     void fetched(const platform::PageFetch::Result &answer);
     void startBuild(const platform::PageFetch::Result &answer);
     void finish(PageSongsResult result);
-    void fail(const QString &error);
+    void fail(const platform::Error &error);
 
     platform::PageFetch *m_fetch;
     BuildWatcher *m_build = nullptr;

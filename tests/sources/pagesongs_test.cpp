@@ -91,7 +91,7 @@ TEST_F(PageSongsTest, EveryKindOfPage)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.page);
         const sources::PageSongsResult r = load(h("/page/") + c.page);
-        EXPECT_FALSE(r.failed()) << r.error.toStdString();
+        EXPECT_FALSE(r.failed()) << r.error.text().toStdString();
         EXPECT_EQ(r.title, c.title);
         EXPECT_EQ(r.songs, c.songs);
         EXPECT_FALSE(r.addressIsSong);
@@ -132,20 +132,22 @@ TEST_F(PageSongsTest, PagesThatCannotBeReadFailWithTheirCause)
         QString address;
         int timeoutMs;
         QString cause;
+        platform::ErrorCode kind;
     } cases[] = {
-        {h("/page/nosuch"), 30000, QStringLiteral("HTTP 404")},
-        {h("/_v/fail/page/one"), 30000, QStringLiteral("HTTP 500")},
-        {"http://127.0.0.1:1/page/one", 30000, QStringLiteral("연결 거부")},
-        {h("/_v/hang/page/one"), 300, QStringLiteral("0.3초 안에 다 받지 못함")},
-        {h("/huge.html"), 30000, QStringLiteral("페이지가 너무 큼")},
-        {"ftp://127.0.0.1/a.mp3", 30000, QStringLiteral("http 또는 https 주소가 아님")},
-        {QStringLiteral("노래 제목"), 30000, QStringLiteral("http 또는 https 주소가 아님")},
+        {h("/page/nosuch"), 30000, QStringLiteral("HTTP 404"), platform::ErrorCode::NotFound},
+        {h("/_v/fail/page/one"), 30000, QStringLiteral("HTTP 500"), platform::ErrorCode::Server},
+        {"http://127.0.0.1:1/page/one", 30000, QStringLiteral("연결 거부"), platform::ErrorCode::Network},
+        {h("/_v/hang/page/one"), 300, QStringLiteral("0.3초 안에 다 받지 못함"), platform::ErrorCode::TimedOut},
+        {h("/huge.html"), 30000, QStringLiteral("페이지가 너무 큼"), platform::ErrorCode::TooLarge},
+        {"ftp://127.0.0.1/a.mp3", 30000, QStringLiteral("http 또는 https 주소가 아님"), platform::ErrorCode::Malformed},
+        {QStringLiteral("노래 제목"), 30000, QStringLiteral("http 또는 https 주소가 아님"), platform::ErrorCode::Malformed},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.address.toStdString());
         const sources::PageSongsResult r = load(c.address, c.timeoutMs);
         EXPECT_TRUE(r.failed());
-        EXPECT_TRUE(r.error.contains(c.cause)) << r.error.toStdString();
+        EXPECT_TRUE(r.error.reason().contains(c.cause)) << r.error.reason().toStdString();
+        EXPECT_EQ(r.error.code(), c.kind) << r.error.text().toStdString();
         EXPECT_TRUE(r.songs.isEmpty());
     }
 }

@@ -51,9 +51,9 @@ QString writeFailureText(const TargetFile &file, const QString &folder)
     return QStringLiteral("파일을 쓸 수 없습니다: ") + file.errorString();
 }
 
-QString notMusicText()
+platform::Error notMusic()
 {
-    return QStringLiteral("서버가 음악 대신 웹 페이지를 보냄");
+    return platform::Error(platform::ErrorCode::Unsupported, QStringLiteral("서버가 음악 대신 웹 페이지를 보냄"));
 }
 
 bool isPageType(const QString &contentType)
@@ -121,7 +121,9 @@ void FileTransfer::cancel()
     m_file.reset();
     TargetFile::drop(m_path);
     m_step = Step::Ending;
-    QMetaObject::invokeMethod(this, [this] { end({Outcome::Cancelled, {}}); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { end({platform::Error(platform::ErrorCode::Cancelled, QStringLiteral("취소됨"))}); },
+        Qt::QueuedConnection);
 }
 
 // Lets go of the transfer control: no more of its signals, no connection.
@@ -131,6 +133,11 @@ void FileTransfer::release()
     disconnect(m_bodyConnection);
     if (m_step != Step::Idle && m_step != Step::Ending)
         m_ine->Cancel();
+}
+
+platform::Error FileTransfer::writeFailure() const
+{
+    return platform::Error(platform::ErrorCode::Io, writeFailureText(*m_file, QFileInfo(m_path).absolutePath()));
 }
 
 void FileTransfer::end(const Result &result)
@@ -148,7 +155,7 @@ void FileTransfer::onStateChanged(platform::TransferControl::State state)
 {
     using State = platform::TransferControl::State;
     if (state == State::Idle) // cancelled under the job's feet
-        return end({Outcome::Failed, QStringLiteral("전송이 중단됨")});
+        return end({platform::Error(platform::ErrorCode::Network, QStringLiteral("전송이 중단됨"))});
     if (m_step == Step::Asking || m_step == Step::AskingAgain) {
         if (state != State::Connecting)
             headArrived();
@@ -172,16 +179,16 @@ void FileTransfer::headArrived()
     // Refused, unanswered or answered with an error status: nothing to store.
     // A body cut short after a good answer is found when it ends.
     if (!answeredWithFile(m_ine))
-        return end({Outcome::Failed, m_ine->error().reason()});
+        return end({m_ine->error()});
     // A web page (an expired link's notice, a login page) is not the song,
     // whatever its address says.
     if (isPageType(m_ine->GetHeader(QStringLiteral("Content-Type"))))
-        return end({Outcome::Failed, notMusicText()});
+        return end({notMusic()});
     m_size = m_continuing ? m_kept->validators.length : announcedFileLength(m_ine);
 
     m_file = std::make_unique<TargetFile>(m_path);
     if (m_continuing ? !m_file->reopen() : !m_file->open())
-        return end({Outcome::Failed, writeFailureText(*m_file, QFileInfo(m_path).absolutePath())});
+        return end({writeFailure()});
     if (!m_continuing)
         m_file->remember(validatorsOf(m_ine, m_url, m_size)); // without validators, a break starts over
     m_counter = m_bytesReceived = m_resumedFrom = m_file->size();
@@ -215,9 +222,9 @@ void FileTransfer::readBody()
         }
         const QByteArray chunk = m_ine->read(kChunkBytes);
         if (m_counter == 0 && looksLikePage(chunk))
-            return end({Outcome::Failed, notMusicText()});
+            return end({notMusic()});
         if (!m_file->write(chunk))
-            return end({Outcome::Failed, writeFailureText(*m_file, QFileInfo(m_path).absolutePath())});
+            return end({writeFailure()});
         m_counter += kChunkBytes;
         m_bytesReceived += chunk.size();
         emit progressed(m_counter);
@@ -234,21 +241,22 @@ void FileTransfer::bodyEnded()
     // A broken or short body keeps what came, to be continued.
     if (m_ine->failed()) {
         m_file->keep();
-        return end({Outcome::Failed, m_ine->error().reason()});
+        return end({m_ine->error()});
     }
     const bool whole = m_size >= 0 ? m_bytesReceived == m_size : m_ine->state() == State::Finished;
     if (!whole) {
         m_file->keep();
-        return end({Outcome::Failed,
-                    QStringLiteral("받은 크기가 알린 크기와 다릅니다 (%1 / %2 바이트)").arg(m_bytesReceived).arg(m_size)});
+        return end({platform::Error(
+            platform::ErrorCode::Truncated,
+            QStringLiteral("받은 크기가 알린 크기와 다릅니다 (%1 / %2 바이트)").arg(m_bytesReceived).arg(m_size))});
     }
     if (!m_file->commit())
-        return end({Outcome::Failed, writeFailureText(*m_file, QFileInfo(m_path).absolutePath())});
+        return end({writeFailure()});
     if (m_size >= 0 && QFileInfo(m_path).size() != m_size) { // the stored length, checked on disk
         QFile::remove(m_path);
-        return end({Outcome::Failed, QStringLiteral("저장된 크기가 알린 크기와 다릅니다")});
+        return end({platform::Error(platform::ErrorCode::Io, QStringLiteral("저장된 크기가 알린 크기와 다릅니다"))});
     }
-    end({Outcome::Stored, {}});
+    end({});
 }
 
 } // namespace download

@@ -5,7 +5,7 @@
 //   FileTransfer transfer(ine);
 //   connect(&transfer, &FileTransfer::sizeKnown, ...);   // the announced length
 //   connect(&transfer, &FileTransfer::progressed, ...);  // after every chunk
-//   connect(&transfer, &FileTransfer::finished, ...);    // Stored, Failed (why) or Cancelled
+//   connect(&transfer, &FileTransfer::finished, ...);    // the error: none, Cancelled or why it failed
 //   transfer.start(url, path);                           // returns at once
 //
 // The body is read as it comes, in 2 KB chunks, into a hidden partial file
@@ -33,8 +33,16 @@ class FileTransfer : public QObject {
 public:
     enum class Outcome { Stored, Failed, Cancelled };
     struct Result {
-        Outcome outcome = Outcome::Failed;
-        QString reason; // why it failed, in Korean; empty otherwise
+        // None when the file was stored, Cancelled after cancel(); otherwise
+        // the kind of failure, with the Korean cause the window shows.
+        platform::Error error;
+
+        Outcome outcome() const
+        {
+            if (!error)
+                return Outcome::Stored;
+            return error.code() == platform::ErrorCode::Cancelled ? Outcome::Cancelled : Outcome::Failed;
+        }
     };
 
     static constexpr qint64 kChunkBytes = 2048;
@@ -76,6 +84,7 @@ private:
     void readBody();
     void bodyEnded();
     void end(const Result &result);
+    platform::Error writeFailure() const;
     void release();
 
     platform::TransferControl *m_ine;

@@ -558,14 +558,14 @@ void frmDownload::transferFinished(const FileTransfer::Result &result)
     capDown->setCaption(QStringLiteral("0"));
     capDown->setToolTip(QString());
     Pro->setToolTip(QString());
-    if (m_cancelQuietly && result.outcome == FileTransfer::Outcome::Cancelled) {
+    if (m_cancelQuietly && result.outcome() == FileTransfer::Outcome::Cancelled) {
         m_cancelQuietly = false;
         resetProgress();
         emit downloadFinished(false);
         return;
     }
     m_cancelQuietly = false;
-    switch (result.outcome) {
+    switch (result.outcome()) {
     case FileTransfer::Outcome::Stored:
         Pro->setMax(1);
         Pro->setValue(1);
@@ -578,7 +578,7 @@ void frmDownload::transferFinished(const FileTransfer::Result &result)
         break;
     case FileTransfer::Outcome::Failed:
         // "다시 시도" continues from what came.
-        if (finishDownload(false, path, result.reason))
+        if (finishDownload(false, path, result.error.reason()))
             startDownload(path);
         break;
     }

@@ -55,7 +55,7 @@ void ChartLoad::pageLoaded()
 {
     ChartLoadResult result;
     if (m_host->failed()) {
-        result.failure = m_host->error().reason();
+        result.error = m_host->error();
         end(result);
         return;
     }
@@ -72,7 +72,7 @@ void ChartLoad::pageLoaded()
     // A page that lists no song at all is no chart (a notice page, a changed
     // page): an empty list would look as if it were still loading.
     if (rows.isEmpty())
-        result.failure = QStringLiteral("차트에 곡이 없음");
+        result.error = platform::Error(platform::ErrorCode::NotFound, QStringLiteral("차트에 곡이 없음"));
     else
         result.date = sources::readChartDate(doc);
     end(result);

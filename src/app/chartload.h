@@ -22,11 +22,11 @@
 namespace app {
 
 struct ChartLoadResult {
-    QString failure;             // why no chart could be shown (Korean); empty when one was
+    platform::Error error;       // why no chart could be shown (the reason in Korean); none when one was
     std::optional<QString> date; // the last page's date span text, when it has one
     int rows = 0;                // rows of the last page read
 
-    bool failed() const { return !failure.isEmpty(); }
+    bool failed() const { return bool(error); }
 };
 
 class ChartLoad : public QObject {

@@ -31,7 +31,7 @@ void frmMain::showChartRows(const QList<sources::ChartRow> &rows)
 void frmMain::chartLoadFinished(const ChartLoadResult &result)
 {
     if (result.failed()) {
-        controls::showStatusText(capTime, sources::chartFailureLine(result.failure),
+        controls::showStatusText(capTime, sources::chartFailureLine(result.error.reason()),
                                  QStringLiteral("F5 키를 누르거나 이 줄을 두 번 누르면 다시 불러옵니다."));
         m_chartFailureShown = true;
     } else if (result.date) {

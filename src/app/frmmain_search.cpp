@@ -107,6 +107,18 @@ bool frmMain::printSPage(qint16 page)
     return true;
 }
 
+// The user's words for a search that listed nothing. A keyword the address
+// tools refused is told in Korean when it was too long; otherwise with the
+// tools' own description, which the event log has too.
+static QString searchFailureText(const SearchLoadResult &result)
+{
+    if (result.keywordRefused)
+        return QStringLiteral("검색어를 보낼 수 없습니다: ")
+               + (result.error.code() == platform::ErrorCode::TooLarge ? QStringLiteral("검색어가 너무 깁니다")
+                                                                       : result.error.reason());
+    return QStringLiteral("검색하지 못했습니다 (%1)").arg(result.error.reason());
+}
+
 void frmMain::searchLoadFinished(const SearchLoadResult &result)
 {
     // A later attempt that failed leaves the page an earlier one listed.
@@ -117,7 +129,7 @@ void frmMain::searchLoadFinished(const SearchLoadResult &result)
     m_pageBeforeCommand.reset();
     WorkHide([this, result] {
         if (!result.shown)
-            platform::Dialogs::messageBox(QStringLiteral("검색"), result.failure, platform::MessageIcon::Warning,
+            platform::Dialogs::messageBox(QStringLiteral("검색"), searchFailureText(result), platform::MessageIcon::Warning,
                                           platform::MessageButtons::Ok, platform::MessageResult::Ok, this);
         emit searchFinished(result.shown);
     });

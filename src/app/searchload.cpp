@@ -43,18 +43,14 @@ void SearchLoad::requestPage()
     try {
         request = sources::searchRequestURL(m_keyword(), m_page);
     } catch (const modURL::UrlToolsError &error) {
-        // The error's own description is the event log's (English); the user
-        // is told the cause in Korean. Reported from the event loop, as every
-        // other end of the job is.
-        const QString failure = QStringLiteral("검색어를 보낼 수 없습니다: ")
-                                + (error.number() == modURL::kErrOverflow ? QStringLiteral("검색어가 너무 깁니다")
-                                                                          : error.description());
+        // Reported from the event loop, as every other end of the job is.
+        const platform::Error failure = error.error();
         const quint64 generation = m_generation;
         QMetaObject::invokeMethod(
             this,
             [this, failure, generation] {
                 if (generation == m_generation)
-                    end(failure);
+                    end(failure, true);
             },
             Qt::QueuedConnection);
         return;
@@ -65,7 +61,7 @@ void SearchLoad::requestPage()
 void SearchLoad::pageLoaded()
 {
     if (m_host->failed()) {
-        end(QStringLiteral("검색하지 못했습니다 (%1)").arg(m_host->error().reason()));
+        end(m_host->error());
         return;
     }
     const platform::HtmlDocument doc = m_host->Document();
@@ -81,17 +77,19 @@ void SearchLoad::pageLoaded()
         requestPage();
         return;
     }
-    end(QString());
+    end(platform::Error());
 }
 
-void SearchLoad::end(const QString &failure)
+void SearchLoad::end(const platform::Error &error, bool keywordRefused)
 {
     m_running = false;
     disconnect(m_complete);
     SearchLoadResult result;
     result.shown = m_shown;
-    if (!m_shown)
-        result.failure = failure;
+    if (!m_shown) {
+        result.error = error;
+        result.keywordRefused = keywordRefused;
+    }
     emit finished(result);
 }
 

@@ -10,7 +10,7 @@
 // The keyword is asked for on every request, as the box may change between
 // them. A page whose announced range disagrees with the rows it lists is
 // asked for again, up to `attempts` pages; a failed request ends the job with
-// its cause, and a later failure keeps what an earlier page listed.
+// its error, and a later failure keeps what an earlier page listed.
 #include "platform/pagehost/pagehost.h"
 #include "sources/search.h"
 
@@ -21,8 +21,9 @@
 namespace app {
 
 struct SearchLoadResult {
-    bool shown = false; // a page was listed
-    QString failure;    // why none was (Korean), when none was
+    bool shown = false;          // a page was listed
+    platform::Error error;       // why none was, when none was
+    bool keywordRefused = false; // the keyword could not be put into an address
 };
 
 class SearchLoad : public QObject {
@@ -44,7 +45,7 @@ signals:
 private:
     void requestPage();
     void pageLoaded();
-    void end(const QString &failure);
+    void end(const platform::Error &error, bool keywordRefused = false);
 
     QPointer<platform::PageHost> m_host; // may go first when both are children of one window
     QMetaObject::Connection m_complete;

@@ -509,10 +509,12 @@ TEST(StatusText, GrowsWithinItsRoomOrEndsInAnEllipsis)
         } else {
             EXPECT_EQ(label->caption(), longText);
             // Grown away from the aligned edge: a right-aligned line keeps its right edge.
-            if (c.align == 0)
+            if (c.align == 0) {
                 EXPECT_EQ(label->geometry().left(), home.left());
-            if (c.align == 2)
+            }
+            if (c.align == 2) {
                 EXPECT_EQ(label->geometry().right(), home.right());
+            }
         }
         showStatusText(label, QStringLiteral("짧음"));
         EXPECT_EQ(label->geometry(), home) << "a short text gives the place back";

@@ -20,8 +20,9 @@ inline void readyDown(download::frmDownload &w, const QString &address, int budg
 {
     QSignalSpy ready(&w, &download::frmDownload::addressReady);
     w.ReadyDown(address);
-    if (ready.isEmpty())
+    if (ready.isEmpty()) {
         EXPECT_TRUE(ready.wait(budgetMs)) << "the size of " << address.toStdString() << " never came";
+    }
 }
 
 // Clicks "다운로드" and waits until the download has ended for good (after
@@ -30,8 +31,9 @@ inline void downloadAndWait(download::frmDownload &w, int budgetMs = 30000)
 {
     QSignalSpy ended(&w, &download::frmDownload::downloadFinished);
     w.CandyButton1_Click();
-    if (ended.isEmpty() && w.IsDownloading())
+    if (ended.isEmpty() && w.IsDownloading()) {
         EXPECT_TRUE(ended.wait(budgetMs)) << "the download did not end";
+    }
 }
 
 class DownloadWindowFixture : public SimFixture {

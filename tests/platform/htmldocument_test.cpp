@@ -2,6 +2,7 @@
 // and cut to a length that a list row paints at once.
 #include "platform/limits.h"
 #include "platform/pagehost/htmldocument.h"
+#include "support/time_budget.h"
 
 #include <QElapsedTimer>
 #include <QTreeWidget>
@@ -53,5 +54,5 @@ TEST(HtmlElementText, TheLongestTextPaintsInAListRowAtOnce)
     list.addTopLevelItem(new QTreeWidgetItem(QStringList{text, text}));
     list.show();
     list.grab();
-    EXPECT_LT(clock.elapsed(), 500);
+    EXPECT_LT(clock.elapsed(), testsupport::timeBudgetMs(500));
 }

@@ -3,6 +3,7 @@
 // rich text view in well under a second.
 #include "platform/limits.h"
 #include "platform/pagehost/pageshaper.h"
+#include "support/time_budget.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QElapsedTimer>
@@ -114,7 +115,7 @@ TEST(PageShaper, HostilePagesAreShownWithinTheBoundsOrRefusedWithTheirCause)
         EXPECT_LE(page.html.count('<'), 2 * limits::kMaxShownTags);
         EXPECT_TRUE(plainText(page.html).remove(QChar(0x200B)).contains(QString::fromUtf8(c.shows)));
         const qint64 ms = layoutMs(page.html);
-        EXPECT_LT(ms, 1000) << "laid out in " << ms << " ms";
+        EXPECT_LT(ms, testsupport::timeBudgetMs(1000)) << "laid out in " << ms << " ms";
         std::printf("[ layout ] %-26s %5lld ms, %lld characters of HTML\n", c.name, (long long)ms,
                     (long long)page.html.size());
     }
@@ -140,7 +141,7 @@ TEST(PageShaper, TheWorstPageWithinEveryBoundAtOnceLaysOutInUnderASecond)
     EXPECT_EQ(page.html.count(QStringLiteral("<table")), 1 + 4 + 16);
     const qint64 ms = layoutMs(page.html);
     std::printf("[ layout ] worst page within the bounds: %lld ms\n", (long long)ms);
-    EXPECT_LT(ms, 1000);
+    EXPECT_LT(ms, testsupport::timeBudgetMs(1000));
 }
 
 TEST(PageShaper, ShapingThatRunsOutOfTimeIsRefusedAsSuch)

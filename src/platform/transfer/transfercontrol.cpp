@@ -210,11 +210,12 @@ void TransferControl::onStall()
         return;
     }
     const bool connecting = m_state == State::Connecting;
+    // The reply is kept (without its signals) so that the bytes that came stay
+    // readable; the next Execute() or Cancel() closes the connection. Its
+    // signals go first: whoever hears of the failure may drop it at once.
+    m_reply->disconnect(this);
     fail(Error(ErrorCode::TimedOut, connecting ? timeoutText(m_timeoutMs)
                                                : QStringLiteral("전송이 멈춤 (%1초)").arg((m_timeoutMs + 500) / 1000)));
-    // The reply is kept (without its signals) so that the bytes that came stay
-    // readable; the next Execute() or Cancel() closes the connection.
-    m_reply->disconnect(this);
 }
 
 // Records the response head; false when it is an HTTP error status, which

@@ -185,6 +185,8 @@ bool TargetFile::write(const QByteArray &bytes)
 {
     if (!m_file.isOpen())
         return false;
+    if (m_pending.capacity() < kWriteBatchBytes)
+        m_pending.reserve(kWriteBatchBytes + bytes.size());
     m_pending += bytes;
     m_size += bytes.size();
     return m_pending.size() < kWriteBatchBytes || flush();
@@ -199,7 +201,7 @@ bool TargetFile::flush()
         // The disk starts on the batch now, so that the sync before the
         // final rename has little left to wait for.
         ::sync_file_range(m_file.handle(), m_size - written, written, SYNC_FILE_RANGE_WRITE);
-        m_pending.clear();
+        m_pending.resize(0); // keeps the batch's memory for the next one
         return true;
     }
     m_error = m_file.errorString();

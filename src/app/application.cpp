@@ -15,7 +15,7 @@
 
 static void initResourcesOnce()
 {
-    Q_INIT_RESOURCE(resources);
+    Q_INIT_RESOURCE(app);
 }
 
 namespace app {

@@ -7,7 +7,20 @@
 
 #include <algorithm>
 
+// The controls' own pictures (the note icon of every skinned window). A
+// static library's resources are registered by a call from its code.
+static void registerControlsResources()
+{
+    Q_INIT_RESOURCE(controls);
+}
+
 namespace controls {
+
+void initSkinResources()
+{
+    static const bool registered = (registerControlsResources(), true);
+    (void)registered;
+}
 
 namespace {
 const PropertyBag &storedOrEmpty(const WindowDefinition &definition, const QString &name)
@@ -106,6 +119,7 @@ void showStatusText(SkinLabel *label, const QString &text, const QString &hint, 
 
 WindowDefinition loadWindowDefinition(const QString &resource)
 {
+    initSkinResources(); // a definition may name the note icon
     QString error;
     if (auto definition = WindowDefinition::load(resource, &error))
         return *definition;
@@ -125,6 +139,7 @@ void setUpWindow(QWidget *window, const QString &name, const QString &caption)
 {
     window->setObjectName(name);
     window->setWindowTitle(caption);
+    initSkinResources();
     window->setWindowIcon(QIcon(QStringLiteral(":/pictures/note.ico")));
     window->setFont(QFont(QStringLiteral("Gulim"), 9));
 }

@@ -27,6 +27,10 @@ SkinProgressBar *makeProgressBar(QWidget *parent, const WindowDefinition &defini
                                  const QRect &geometry);
 SkinImage *makeImage(QWidget *parent, const WindowDefinition &definition, const QString &name, const QRect &geometry);
 
+// Makes the skin's own pictures (":/pictures/note.ico") readable; the makers
+// below that need them call it themselves.
+void initSkinResources();
+
 // A skinned window's frame: its object name, caption, the note icon and the
 // skin's 9-point Gulim.
 void setUpWindow(QWidget *window, const QString &name, const QString &caption);

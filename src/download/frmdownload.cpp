@@ -22,6 +22,13 @@
 #include <climits>
 #include <cmath>
 
+// The window's definition and pictures. A static library's resources are
+// registered by a call from its code.
+static void registerDownloadResources()
+{
+    Q_INIT_RESOURCE(download);
+}
+
 namespace download {
 
 using controls::SkinButton;
@@ -54,6 +61,8 @@ void message(QWidget *owner, const QString &title, const QString &text, MessageI
 
 frmDownload::frmDownload(QWidget *parent) : QWidget(parent, Qt::Window)
 {
+    static const bool registered = (registerDownloadResources(), true);
+    (void)registered;
     controls::setUpWindow(this, QStringLiteral("frmDownload"), QStringLiteral("다운로드"));
     controls::useFixedSingleBorder(this, QSize(px(7215), px(4320)));
     controls::useWhiteBackground(this);

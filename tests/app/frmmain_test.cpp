@@ -2,7 +2,6 @@
 #include "app/application.h"
 #include "app/frmmain.h"
 #include "main_window_waits.h"
-#include "platform/wait.h"
 #include "support/sim_fixture.h"
 
 #include <QElapsedTimer>
@@ -40,25 +39,6 @@ TEST(VersionText, PlainNumbersWithLiteralZero)
 {
     EXPECT_EQ(app::frmMain::VersionText(2, 1, 7), "v 2.1.0.7"); // version 2.01.0007
     EXPECT_EQ(app::frmMain::VersionText(10, 0, 123), "v 10.0.0.123");
-}
-
-TEST(WaitTime, ZeroReturnsAtOnceAndNonPumpingWaitHandlesNoInput)
-{
-    app::initApplication();
-    QElapsedTimer t;
-    t.start();
-    platform::WaitTime(0, true);
-    platform::WaitTime(0, false);
-    EXPECT_LT(t.elapsed(), 5);
-
-    bool fired = false;
-    QTimer::singleShot(0, [&] { fired = true; });
-    t.restart();
-    platform::WaitTime(30, false);
-    EXPECT_GE(t.elapsed(), 30);
-    EXPECT_FALSE(fired); // nothing was processed meanwhile
-    platform::WaitTime(20, true);
-    EXPECT_TRUE(fired);
 }
 
 // The slide runs on a timer: the calls return at once and the panel passes

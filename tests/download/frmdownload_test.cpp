@@ -1,6 +1,5 @@
 // The download window over real HTTP against the simulator, with real files in
 // temporary folders and the settings file under the test's XDG_CONFIG_HOME.
-#include "app/application.h"
 #include "download/frmdownload.h"
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
@@ -21,6 +20,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -35,6 +35,22 @@ using namespace testsupport;
 using platform::MessageResult;
 
 namespace {
+
+// The window brings its own definition and pictures, and every picture its
+// definition names: a test program of this library alone links no other set.
+TEST(DownloadResources, TheWindowFindsEverythingItNames)
+{
+    const download::frmDownload w;
+    QFile definition(QStringLiteral(":/forms/frmDownload.def"));
+    ASSERT_TRUE(definition.open(QIODevice::ReadOnly));
+    QStringList named{QStringLiteral(":/pictures/download_back.jpg"), QStringLiteral(":/pictures/download_player.jpg")};
+    static const QRegularExpression reference(QStringLiteral("file:(:/[^)]+)"));
+    for (const auto &m : reference.globalMatch(QString::fromLatin1(definition.readAll())))
+        named << m.captured(1);
+    EXPECT_GE(named.size(), 5);
+    for (const QString &path : named)
+        EXPECT_FALSE(QImage(path).isNull()) << path.toStdString();
+}
 
 class DownloadTest : public DownloadWindowFixture {
 protected:
@@ -712,7 +728,6 @@ class FolderSettingTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        app::initApplication();
         QFile::remove(settingsFile());
     }
     static QString settingsFile()

@@ -2,7 +2,6 @@
 // private session bus, driven with D-Bus client calls as a desktop panel or
 // media key daemon would, with real mpv (null audio) playing the simulator's
 // files.
-#include "app/application.h"
 #include "download/format.h"
 #include "download/frmdownload.h"
 #include "platform/dialogs.h"
@@ -71,7 +70,6 @@ class MprisPlayerTest : public SimFixture {
 protected:
     void SetUp() override
     {
-        app::initApplication();
         ASSERT_TRUE(bus.error().isEmpty()) << bus.error().toStdString();
         SimFixture::SetUp();
         service = bus.connect(QStringLiteral("service"));
@@ -294,7 +292,6 @@ TEST_F(MprisPlayerTest, ASecondInstanceKeepsOffTheFirstsName)
 // Without a session bus the window plays and says nothing of the bus.
 TEST(MprisWithoutBus, TheWindowStillPlaysAndNothingIsReported)
 {
-    app::initApplication();
     portalsim::Portal portal;
     ASSERT_TRUE(portal.start());
     platform::ScopedDialogAnswers answers;

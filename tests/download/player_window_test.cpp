@@ -1,6 +1,5 @@
 // The download window's player side with real mpv (null audio) playing the
 // simulator's MP3 over HTTP: status, time label, keys, wheel and volume.
-#include "app/application.h"
 #include "download/format.h"
 #include "download/frmdownload.h"
 #include "download/numbertext.h"
@@ -38,7 +37,6 @@ class PlayerWindowTest : public SimFixture {
 protected:
     void SetUp() override
     {
-        app::initApplication();
         SimFixture::SetUp();
         w = std::make_unique<download::frmDownload>();
         w->show();

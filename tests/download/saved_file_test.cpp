@@ -2,7 +2,6 @@
 // not stored, and the target is created or replaced only as a file inside
 // the folder, whatever links the folder holds. Real HTTP against the
 // simulator, real links in temporary folders.
-#include "app/application.h"
 #include "download/filetransfer.h"
 #include "download/frmdownload.h"
 #include "download/targetfile.h"

@@ -1,7 +1,6 @@
 // Download throughput of the window's 2 KB chunk loop against curl on the same
 // 200 MB file. Disabled by default (it moves 400 MB); run it with
 //   test_download --gtest_also_run_disabled_tests --gtest_filter='*Throughput*'
-#include "app/application.h"
 #include "download/frmdownload.h"
 #include "platform/dialogs.h"
 #include "support/sim_fixture.h"
@@ -38,7 +37,6 @@ double median(std::vector<double> v)
 
 TEST_F(WindowThroughput, DISABLED_Download200MBAgainstCurl)
 {
-    app::initApplication();
     QTemporaryDir folder;
     const QString url = portal.baseUrl() + "/files/big200m.mp3";
     const qint64 size = 200LL * 1024 * 1024;

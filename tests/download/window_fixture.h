@@ -1,7 +1,6 @@
 #pragma once
 // A shown download window against the simulator, saving into a temporary
 // folder, with every message box answered and recorded.
-#include "app/application.h"
 #include "download/frmdownload.h"
 #include "platform/dialogs.h"
 #include "support/sim_fixture.h"
@@ -40,7 +39,6 @@ class DownloadWindowFixture : public SimFixture {
 protected:
     void SetUp() override
     {
-        app::initApplication();
         SimFixture::SetUp();
         w = std::make_unique<download::frmDownload>();
         w->txtPath->setText(folder.path());

@@ -3,17 +3,18 @@
 #include "platform/transfer/transfercontrol.h"
 #include "portal-sim/portal.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QStringDecoder>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -22,35 +23,80 @@ using State = TransferControl::State;
 
 using testsupport::mediaFile;
 
-// Pumps events until the condition holds or the deadline passes.
-template <typename Pred>
-bool pumpUntil(Pred pred, int ms = 5000)
+// Reads the body the way the download window does, without waiting: up to
+// `chunk` bytes at a time whenever bytes came, and what is left once the
+// transfer ended.
+class BodyReader {
+public:
+    BodyReader(TransferControl &ine, qint64 chunk) : m_ine(ine), m_chunk(chunk)
+    {
+        m_connections = {QObject::connect(&ine, &TransferControl::bodyReadable, [this] { drain(); }),
+                         QObject::connect(&ine, &TransferControl::stateChanged, [this] { drain(); })};
+    }
+    ~BodyReader()
+    {
+        for (const auto &c : m_connections)
+            QObject::disconnect(c);
+    }
+
+    QByteArray body;
+    qsizetype largestChunk = 0;
+
+private:
+    void drain()
+    {
+        while (m_ine.bytesAvailable() > 0) {
+            const QByteArray c = m_ine.read(m_chunk);
+            largestChunk = std::max(largestChunk, c.size());
+            body += c;
+        }
+    }
+
+    TransferControl &m_ine;
+    qint64 m_chunk;
+    QList<QMetaObject::Connection> m_connections;
+};
+
+bool ended(const TransferControl &ine)
 {
+    return ine.state() == State::Finished || ine.state() == State::Failed || ine.state() == State::Idle;
+}
+
+// Waits on the transfer's state changes until the condition holds or the
+// bound passes.
+template <typename Pred>
+bool waitForState(TransferControl &ine, Pred pred, int ms = 5000)
+{
+    QSignalSpy changes(&ine, &TransferControl::stateChanged);
     QDeadlineTimer deadline(ms);
     while (!pred() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        changes.wait(int(std::max<qint64>(1, deadline.remainingTime())));
     return pred();
+}
+
+bool waitForEnd(TransferControl &ine, int ms = 5000)
+{
+    return waitForState(ine, [&] { return ended(ine); }, ms);
+}
+
+bool waitForHead(TransferControl &ine, int ms = 5000)
+{
+    return waitForState(ine, [&] { return !ine.StillExecuting(); }, ms);
 }
 
 class TransferTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(portal.start()); }
 
-    // Executes, waits for the head, then reads 2 KB chunks as the download
-    // loop does until an empty chunk (bounded).
+    // Executes and reads the body in 2 KB chunks until the transfer ended
+    // (bounded).
     QByteArray fetch(TransferControl &ine, const QString &path)
     {
+        BodyReader reader(ine, 2048);
         ine.Execute(portal.baseUrl() + path, QStringLiteral("GET"));
-        EXPECT_TRUE(pumpUntil([&] { return !ine.StillExecuting(); })) << path.toStdString();
-        QByteArray all;
-        for (int i = 0; i < 100000; ++i) {
-            const QByteArray chunk = ine.GetChunk(2048);
-            if (chunk.isEmpty())
-                break;
-            EXPECT_LE(chunk.size(), 2048);
-            all += chunk;
-        }
-        return all;
+        EXPECT_TRUE(waitForEnd(ine, 10000)) << path.toStdString();
+        EXPECT_LE(reader.largestChunk, 2048);
+        return reader.body;
     }
 
     portalsim::Portal portal;
@@ -105,7 +151,6 @@ TEST_F(TransferTest, MisbehavingServersEndInAClearState)
     TransferControl ine;
     for (const Case &c : cases) {
         const QByteArray body = fetch(ine, QLatin1String(c.path));
-        pumpUntil([&] { return ine.state() == State::Finished || ine.state() == State::Failed; });
         EXPECT_EQ(ine.state(), c.state) << c.path;
         EXPECT_EQ(ine.httpStatus(), c.status) << c.path;
         EXPECT_GE(body.size(), c.minBytes) << c.path;
@@ -122,12 +167,13 @@ TEST_F(TransferTest, StalledAndRefusedConnectionsFailWithinTheBound)
 
     // No answer at all: the head never comes.
     ine.Execute(portal.baseUrl() + QStringLiteral("/_v/hang/files/tone1s.wav"));
-    EXPECT_TRUE(pumpUntil([&] { return !ine.StillExecuting(); }, 3000));
+    EXPECT_TRUE(waitForHead(ine, 3000));
     EXPECT_TRUE(ine.failed());
-    EXPECT_TRUE(ine.GetChunk(2048).isEmpty());
+    EXPECT_EQ(ine.bytesAvailable(), 0);
+    EXPECT_TRUE(ine.read(2048).isEmpty());
 
-    // The head and a few bytes come, then nothing: GetChunk gives up instead
-    // of hanging, and hands back what arrived.
+    // The head and a few bytes come, then nothing: the transfer fails instead
+    // of hanging, and what arrived stays readable.
     QTcpServer stalling;
     ASSERT_TRUE(stalling.listen(QHostAddress::LocalHost));
     QObject::connect(&stalling, &QTcpServer::newConnection, &stalling, [&] {
@@ -137,16 +183,17 @@ TEST_F(TransferTest, StalledAndRefusedConnectionsFailWithinTheBound)
             s->write("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n0123456789");
         });
     });
-    ine.Execute(QStringLiteral("http://127.0.0.1:%1/x.mp3").arg(stalling.serverPort()));
-    ASSERT_TRUE(pumpUntil([&] { return !ine.StillExecuting(); }, 3000));
-    QElapsedTimer clock;
-    clock.start();
-    QByteArray got;
-    for (int i = 0; i < 50 && !ine.failed(); ++i)
-        got += ine.GetChunk(2048);
-    EXPECT_TRUE(ine.failed());
-    EXPECT_LT(clock.elapsed(), 3000);
-    EXPECT_EQ(got, QByteArray("0123456789"));
+    {
+        BodyReader reader(ine, 2048);
+        ine.Execute(QStringLiteral("http://127.0.0.1:%1/x.mp3").arg(stalling.serverPort()));
+        ASSERT_TRUE(waitForHead(ine, 3000));
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_TRUE(waitForEnd(ine, 3000));
+        EXPECT_TRUE(ine.failed());
+        EXPECT_LT(clock.elapsed(), 3000);
+        EXPECT_EQ(reader.body, QByteArray("0123456789"));
+    }
     EXPECT_EQ(ine.GetHeader(QStringLiteral("Content-Length")), QStringLiteral("100000"));
 
     // Nobody listens on the port.
@@ -155,7 +202,7 @@ TEST_F(TransferTest, StalledAndRefusedConnectionsFailWithinTheBound)
     const quint16 deadPort = probe.serverPort();
     probe.close();
     ine.Execute(QStringLiteral("http://127.0.0.1:%1/files/tone1s.wav").arg(deadPort));
-    EXPECT_TRUE(pumpUntil([&] { return !ine.StillExecuting(); }, 3000));
+    EXPECT_TRUE(waitForHead(ine, 3000));
     EXPECT_TRUE(ine.failed());
     EXPECT_EQ(ine.httpStatus(), 0);
 
@@ -168,88 +215,79 @@ TEST_F(TransferTest, StalledAndRefusedConnectionsFailWithinTheBound)
     }
 }
 
-TEST_F(TransferTest, HeadThenCancelAndCancelDuringAWait)
+TEST_F(TransferTest, HeadThenCancelAndCancelDuringABody)
 {
     TransferControl ine;
     // Only the head is wanted: a 200 MB body is not read.
     ine.Execute(portal.baseUrl() + QStringLiteral("/files/big200m.mp3"));
-    ASSERT_TRUE(pumpUntil([&] { return !ine.StillExecuting(); }));
+    ASSERT_TRUE(waitForHead(ine));
     EXPECT_EQ(ine.GetHeader(QStringLiteral("Content-Length")), QStringLiteral("209715200"));
     ine.Cancel();
     EXPECT_EQ(ine.state(), State::Idle);
-    EXPECT_TRUE(ine.GetChunk(2048).isEmpty());
+    EXPECT_EQ(ine.bytesAvailable(), 0);
+    EXPECT_TRUE(ine.read(2048).isEmpty());
 
-    // A slow body and a cancel from a timer while GetChunk waits for 1 MB.
-    ine.Execute(portal.baseUrl() + QStringLiteral("/_v/slow/files/big1m.mp3"));
-    ASSERT_TRUE(pumpUntil([&] { return !ine.StillExecuting(); }));
-    QTimer::singleShot(200, &ine, [&] { ine.Cancel(); });
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_TRUE(ine.GetChunk(1024 * 1024).isEmpty());
-    EXPECT_LT(clock.elapsed(), 3000);
-    EXPECT_EQ(ine.state(), State::Idle);
+    // A slow body, cancelled from a timer while a reader follows it: the
+    // transfer ends at once, and nothing is left to read.
+    {
+        BodyReader reader(ine, 1024 * 1024);
+        ine.Execute(portal.baseUrl() + QStringLiteral("/_v/slow/files/big1m.mp3"));
+        ASSERT_TRUE(waitForHead(ine));
+        QTimer::singleShot(200, &ine, [&] { ine.Cancel(); });
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_TRUE(waitForEnd(ine, 3000));
+        EXPECT_LT(clock.elapsed(), 3000);
+        EXPECT_EQ(ine.state(), State::Idle);
+        EXPECT_LT(reader.body.size(), 1024 * 1024);
+        EXPECT_EQ(ine.bytesAvailable(), 0);
+        EXPECT_TRUE(ine.read(2048).isEmpty());
+    }
 
     // The generated body's bytes, across many chunks of an odd size.
+    BodyReader reader(ine, 3001);
     ine.Execute(portal.baseUrl() + QStringLiteral("/files/big1m.mp3"));
-    ASSERT_TRUE(pumpUntil([&] { return !ine.StillExecuting(); }));
+    ASSERT_TRUE(waitForEnd(ine, 10000));
     qint64 offset = 0;
     bool same = true;
-    for (QByteArray c = ine.GetChunk(3001); !c.isEmpty(); c = ine.GetChunk(3001))
-        for (char b : c)
-            same = same && static_cast<unsigned char>(b) == offset++ % 251;
+    for (char b : std::as_const(reader.body))
+        same = same && static_cast<unsigned char>(b) == offset++ % 251;
     EXPECT_TRUE(same);
     EXPECT_EQ(offset, 1024 * 1024);
+    EXPECT_LE(reader.largestChunk, 3001);
     EXPECT_EQ(ine.state(), State::Finished);
 }
 
-// A body at 20 bytes a second would fill a 2 KB chunk in 100 s: a stop flag
-// set by an event ends the wait at once, with what came by then, while the
-// transfer itself keeps going and counts the bytes that arrived.
-TEST_F(TransferTest, AStopFlagEndsTheWaitForATricklingChunk)
+// A body at 20 bytes a second would fill a 2 KB chunk in 100 s: a read
+// never waits for a whole chunk, it hands over what came, while the transfer
+// itself keeps going and goes on where the read left off.
+TEST_F(TransferTest, ATricklingBodyIsReadAsItComes)
 {
     TransferControl ine;
+    QSignalSpy more(&ine, &TransferControl::bodyReadable);
     ine.Execute(portal.baseUrl() + QStringLiteral("/_v/crawl/files/tone1s.wav"));
-    ASSERT_TRUE(pumpUntil([&] { return !ine.StillExecuting(); }));
-    bool stop = false;
-    qint64 arrivedBeforeStop = 0;
-    QTimer::singleShot(500, &ine, [&] {
-        arrivedBeforeStop = ine.bytesArrived();
-        stop = true;
-    });
+    ASSERT_TRUE(more.wait(3000));
+    const qint64 waiting = ine.bytesAvailable();
+    EXPECT_GT(waiting, 0);
+    EXPECT_EQ(ine.bytesArrived(), waiting);
     QElapsedTimer clock;
     clock.start();
-    const QByteArray first = ine.GetChunk(2048, &stop);
+    const QByteArray first = ine.read(2048);
     EXPECT_LT(clock.elapsed(), 1000);
-    EXPECT_GT(arrivedBeforeStop, 0);
-    EXPECT_GE(first.size(), arrivedBeforeStop);
+    EXPECT_GE(first.size(), waiting);
     EXPECT_LT(first.size(), 2048);
     EXPECT_EQ(first, mediaFile("tone1s.wav").left(first.size()));
     EXPECT_EQ(ine.state(), State::Receiving);
     EXPECT_EQ(ine.bytesRead(), first.size());
-    // Set already: no wait at all, and the body goes on where it was.
-    EXPECT_TRUE(pumpUntil([&] { return ine.bytesArrived() > ine.bytesRead(); }));
-    const QByteArray next = ine.GetChunk(2048, &stop);
+    // The body goes on where the read left off.
+    if (ine.bytesAvailable() == 0) {
+        EXPECT_TRUE(ine.read(2048).isEmpty());
+        ASSERT_TRUE(more.wait(3000));
+    }
+    const QByteArray next = ine.read(2048);
     EXPECT_FALSE(next.isEmpty());
     EXPECT_EQ(first + next, mediaFile("tone1s.wav").left(first.size() + next.size()));
-}
-
-TEST_F(TransferTest, TextChunksDecodeCp949AcrossChunkBoundaries)
-{
-    TransferControl ine;
-    ine.Execute(portal.chartUrl());
-    ASSERT_TRUE(pumpUntil([&] { return !ine.StillExecuting(); }));
-    QString text;
-    for (QString part = ine.GetChunkText(7); !part.isEmpty() || ine.state() == State::Receiving; part = ine.GetChunkText(7))
-        text += part;
-
-    ine.Execute(portal.chartUrl());
-    ASSERT_TRUE(pumpUntil([&] { return !ine.StillExecuting(); }));
-    QByteArray bytes;
-    for (QByteArray c = ine.GetChunk(1 << 20); !c.isEmpty(); c = ine.GetChunk(1 << 20))
-        bytes += c;
-    const QString whole = QStringDecoder("windows-949").decode(bytes);
-    EXPECT_TRUE(whole.contains(QStringLiteral("실시간 차트")));
-    EXPECT_EQ(text, whole);
+    EXPECT_EQ(ine.bytesRead(), first.size() + next.size());
 }
 
 // The player seeks, and a download resumes, by asking the file host for the
@@ -267,7 +305,8 @@ TEST_F(TransferTest, FileHostAnswersByteRanges)
         if (!ifRange.isEmpty())
             request.setRawHeader("If-Range", ifRange);
         std::unique_ptr<QNetworkReply> reply(nam.get(request));
-        EXPECT_TRUE(pumpUntil([&] { return reply->isFinished(); })) << range.constData();
+        QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+        EXPECT_TRUE(reply->isFinished() || finished.wait(5000)) << range.constData();
         return reply;
     };
     const auto plain = get("/files/tone3s-128k.mp3", {});

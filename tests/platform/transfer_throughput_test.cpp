@@ -1,14 +1,15 @@
 // Throughput of the download loop's pattern: 200 MB from the in-process
-// simulator in 2 KB GetChunk calls with one event pump per chunk, written to a
-// file, against `curl -o` on the same address. Disabled by default (run with
+// simulator, read in 2 KB pieces whenever bytes came and written to a file,
+// against `curl -o` on the same address. Disabled by default (run with
 // --gtest_also_run_disabled_tests --gtest_filter='*Throughput*').
 #include "platform/transfer/transfercontrol.h"
 #include "portal-sim/portal.h"
 
-#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -57,15 +58,22 @@ TEST(TransferThroughput, DISABLED_Download200MBAgainstCurl)
             clock.start();
             const double cpu0 = cpuSeconds(RUSAGE_THREAD);
             const double all0 = cpuSeconds(RUSAGE_SELF);
+            // Read as the download window does: what came, 2 KB at a time,
+            // back in the event loop in between.
+            const auto drain = [&] {
+                while (ine.bytesAvailable() > 0)
+                    out.write(ine.read(2048));
+            };
+            QObject::connect(&ine, &platform::TransferControl::bodyReadable, drain);
+            QObject::connect(&ine, &platform::TransferControl::stateChanged, drain);
+            QSignalSpy changes(&ine, &platform::TransferControl::stateChanged);
             ine.Execute(url);
-            while (ine.StillExecuting())
-                QCoreApplication::processEvents();
-            const qint64 size = ine.GetHeader(QStringLiteral("Content-Length")).toLongLong();
-            for (qint64 counter = 0; counter < size; counter += 2048) {
-                const QByteArray chunk = ine.GetChunk(2048);
-                out.write(chunk);
-                QCoreApplication::processEvents();
-            }
+            QDeadlineTimer deadline(120000);
+            while ((ine.state() == platform::TransferControl::State::Connecting ||
+                    ine.state() == platform::TransferControl::State::Receiving) &&
+                   !deadline.hasExpired())
+                changes.wait(int(std::max<qint64>(1, deadline.remainingTime())));
+            EXPECT_EQ(ine.state(), platform::TransferControl::State::Finished);
             out.close();
             const double seconds = clock.nsecsElapsed() / 1e9;
             const double cpu = cpuSeconds(RUSAGE_THREAD) - cpu0;

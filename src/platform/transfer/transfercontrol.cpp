@@ -3,7 +3,6 @@
 #include "platform/limits.h"
 #include "platform/neterror.h"
 
-#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -31,7 +30,7 @@ QByteArray headerValue(const QList<QNetworkReply::RawHeaderPair> &headers, const
 } // namespace
 
 TransferControl::TransferControl(QObject *parent)
-    : QObject(parent), m_manager(new QNetworkAccessManager(this)), m_textDecoder("windows-949")
+    : QObject(parent), m_manager(new QNetworkAccessManager(this))
 {
     m_manager->setAutoDeleteReplies(false);
     m_stallTimer.setSingleShot(true);
@@ -46,12 +45,10 @@ TransferControl::~TransferControl()
 void TransferControl::Execute(const QString &url, const QString &operation)
 {
     dropReply();
-    ++m_generation;
     m_headers.clear();
     m_error.clear();
     m_httpStatus = 0;
     m_bytesRead = 0;
-    m_textDecoder = QStringDecoder("windows-949");
     m_url = QUrl(url, QUrl::TolerantMode);
     m_state = State::Connecting;
     const QList<QPair<QByteArray, QByteArray>> extraHeaders = std::exchange(m_nextHeaders, {});
@@ -95,26 +92,6 @@ QString TransferControl::GetHeader(const QString &name) const
     return QString::fromLatin1(headerValue(m_headers, name.toLatin1()));
 }
 
-QByteArray TransferControl::GetChunk(qint64 size, const bool *stop)
-{
-    if (size <= 0)
-        return {};
-    const quint64 generation = m_generation;
-    // The stall timer bounds this loop: it fails the transfer when nothing
-    // arrives for timeoutMs(); Cancel() or a new Execute() during a pump ends
-    // it too, and so does the caller's stop flag.
-    while (generation == m_generation && m_reply && !(stop && *stop)
-           && (m_state == State::Connecting || m_state == State::Receiving)
-           && m_reply->bytesAvailable() < size) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    if (generation != m_generation || !m_reply || m_state == State::Connecting)
-        return {};
-    QByteArray chunk = m_reply->read(size);
-    m_bytesRead += chunk.size();
-    return chunk;
-}
-
 qint64 TransferControl::bytesAvailable() const
 {
     return m_reply && m_state != State::Connecting ? m_reply->bytesAvailable() : 0;
@@ -134,14 +111,8 @@ qint64 TransferControl::bytesArrived() const
     return m_bytesRead + (m_reply ? m_reply->bytesAvailable() : 0);
 }
 
-QString TransferControl::GetChunkText(qint64 size)
-{
-    return m_textDecoder.decode(GetChunk(size));
-}
-
 void TransferControl::Cancel()
 {
-    ++m_generation;
     dropReply();
     if (m_state == State::Connecting || m_state == State::Receiving)
         setState(State::Idle);

@@ -1,17 +1,12 @@
 #pragma once
-// The internet transfer control: one HTTP GET at a time, read in chunks by a
-// caller that pumps the event loop while it waits, or, without waiting, by
-// one that reads what came on bodyReadable() and stateChanged(). Everything runs on the UI
-// thread; no call blocks the loop, and every wait has a bound.
+// The internet transfer control: one HTTP GET at a time, read without waiting
+// by a caller that follows stateChanged() and bodyReadable(). Everything runs
+// on the UI thread; no call blocks the loop, and every wait has a bound.
 //
 //   platform::TransferControl ine;
-//   ine.Execute(url, "GET");
-//   while (ine.StillExecuting()) platform::DoEvents();     // until the response head
-//   qint64 size = ine.GetHeader("Content-Length").toLongLong();
-//   for (qint64 got = 0; got < size; got += 2048) {
-//       QByteArray chunk = ine.GetChunk(2048);   // waits (pumping) for 2048 bytes or the end
-//       ...                                       // an empty chunk: the body ended early
-//   }
+//   connect(&ine, &TransferControl::stateChanged, ...);  // Receiving: the head is there
+//   connect(&ine, &TransferControl::bodyReadable, ...);  // ine.read(2048) while bytesAvailable()
+//   ...                                                   // Finished: the whole body came
 //   if (ine.failed()) ... ine.error(), ine.httpStatus() ...
 //   ine.Cancel();                                // drop the connection, e.g. after the head
 //
@@ -28,7 +23,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QStringDecoder>
 #include <QTimer>
 #include <QUrl>
 
@@ -61,21 +55,11 @@ public:
     bool StillExecuting() const { return m_state == State::Connecting; }
     // A response header's value (case-insensitive name), empty when absent.
     QString GetHeader(const QString &name) const;
-    // Waits, pumping events, until size bytes or the end of the body are there,
-    // and returns what there is (empty at the end or after a failure). With
-    // `stop`, the wait also ends as soon as an event handler sets it, and
-    // the chunk holds what had come by then: a trickling body is never
-    // waited for longer than the caller wants.
-    QByteArray GetChunk(qint64 size, const bool *stop = nullptr);
-    // The same, decoded from CP949; a double-byte character split between two
-    // chunks is completed by the next call.
-    QString GetChunkText(qint64 size);
     // Drops the connection and whatever was not read.
     void Cancel();
 
-    // Without waiting: the body bytes that came and were not read yet, and
-    // up to `max` of them (empty when none are there). A reader that does
-    // not wait follows bodyReadable() and stateChanged().
+    // The body bytes that came and were not read yet, and up to `max` of
+    // them (empty when none are there); neither waits.
     qint64 bytesAvailable() const;
     QByteArray read(qint64 max);
 
@@ -118,14 +102,12 @@ private:
     QElapsedTimer m_lastProgress; // since the last body bytes or redirect
     QList<QPair<QByteArray, QByteArray>> m_headers;
     QList<QPair<QByteArray, QByteArray>> m_nextHeaders;
-    QStringDecoder m_textDecoder;
     QUrl m_url;
     State m_state = State::Idle;
     Error m_error;
     int m_httpStatus = 0;
     qint64 m_bytesRead = 0;
-    quint64 m_generation = 0; // tells a wait that its transfer was replaced
-    int m_timeoutMs = 30000;
+    int m_timeoutMs = limits::kRequestTimeoutMs;
     int m_maxRedirects = limits::kMaxRedirects;
 };
 

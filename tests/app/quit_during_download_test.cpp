@@ -23,6 +23,7 @@ protected:
     void SetUp() override
     {
         app::initApplication();
+        clearQuit(); // an earlier test may have closed a main window
         SimFixture::SetUp();
     }
     void TearDown() override

@@ -6,6 +6,7 @@
 #include "download/frmdownload.h"
 #include "main_window_waits.h"
 #include "platform/dialogs.h"
+#include "support/paths.h"
 #include "support/sim_fixture.h"
 
 #include <QDir>
@@ -27,7 +28,7 @@ protected:
         SimFixture::SetUp();
         QDir().mkpath(dir());
     }
-    static QString dir() { return QStringLiteral(SORIMBA_BINARY_DIR "/screens"); }
+    static QString dir() { return testsupport::binaryDir() + QStringLiteral("/screens"); }
     static void save(QWidget *w, const char *name) { EXPECT_TRUE(w->grab().save(dir() + '/' + name)); }
 };
 

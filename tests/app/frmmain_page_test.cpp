@@ -7,6 +7,7 @@
 #include "download/frmdownload.h"
 #include "main_window_waits.h"
 #include "platform/dialogs.h"
+#include "support/paths.h"
 #include "support/sim_fixture.h"
 
 #include <QDir>
@@ -67,7 +68,7 @@ protected:
     }
     static void saveScreen(app::frmMain &w, const char *name)
     {
-        const QString dir = QStringLiteral(SORIMBA_BINARY_DIR "/screens");
+        const QString dir = testsupport::binaryDir() + QStringLiteral("/screens");
         QDir().mkpath(dir);
         // The list lays out its new rows (and its scroll bar) a moment later.
         w.lstResult->doItemsLayout();

@@ -1,5 +1,7 @@
 // The desktop install: cmake --install of this build into a temporary prefix
 // holds the program, a valid desktop entry and the icon at every size.
+#include "support/paths.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -33,7 +35,7 @@ TEST(DesktopInstall, ProgramEntryAndIconsAtEverySize)
     ASSERT_TRUE(prefix.isValid());
     QProcess install;
     install.start(QStringLiteral(SORIMBA_CMAKE_COMMAND),
-                  {"--install", QStringLiteral(SORIMBA_BINARY_DIR), "--prefix", prefix.path()});
+                  {"--install", testsupport::binaryDir(), "--prefix", prefix.path()});
     ASSERT_TRUE(install.waitForFinished(60000));
     ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
 

@@ -5,6 +5,7 @@
 #include "controls/contrast.h"
 #include "download/frmdownload.h"
 #include "platform/dialogs.h"
+#include "support/paths.h"
 #include "support/sim_fixture.h"
 
 #include <QDir>
@@ -109,8 +110,8 @@ TEST_F(KeyboardTest, TheFocusedListShowsWhereTheKeyboardIs)
         list->setFocus();
         ASSERT_TRUE(list->hasFocus());
         const QImage focused = list->grab().toImage();
-        QDir().mkpath(QStringLiteral(SORIMBA_BINARY_DIR "/screens"));
-        focused.save(QStringLiteral(SORIMBA_BINARY_DIR "/screens/focus-%1.png").arg(list == w.lstResult ? "results" : "chart"));
+        QDir().mkpath(testsupport::binaryDir() + QStringLiteral("/screens"));
+        focused.save((testsupport::binaryDir() + QStringLiteral("/screens/focus-%1.png")).arg(list == w.lstResult ? "results" : "chart"));
         // The pixels the focus changed, and how far they stand out.
         int changed = 0;
         double best = 1;

@@ -99,8 +99,9 @@ TEST_F(QuitDuringDownloadTest, BothAnswers)
             download->CandyButton1_Click(); // the user's own cancel, later
         }
         ASSERT_TRUE(!ended.isEmpty() || ended.wait(1000));
-        if (quit)
+        if (quit) {
             EXPECT_TRUE(waitUntil([&] { return !w.isVisible(); }, 1000));
+        }
         EXPECT_LT(sinceClose.elapsed(), 1000);
         EXPECT_TRUE(folderEntries().isEmpty()) << folderEntries().join(", ").toStdString();
 

@@ -6,6 +6,7 @@
 #include "controls/skin.h"
 #include "download/frmdownload.h"
 #include "controls/syscolors.h"
+#include "support/paths.h"
 #include "support/sim_fixture.h"
 
 #include <QDir>
@@ -36,7 +37,7 @@ class SkinContrast : public testsupport::SimFixture {};
 TEST_F(SkinContrast, ButtonCaptionsReadInEveryState)
 {
     app::frmMain w;
-    QDir().mkpath(QStringLiteral(SORIMBA_BINARY_DIR "/screens"));
+    QDir().mkpath(testsupport::binaryDir() + QStringLiteral("/screens"));
     QImage sheet(4 * 100, 3 * 32, QImage::Format_RGB32);
     sheet.fill(Qt::white);
     QPainter p(&sheet);
@@ -63,7 +64,7 @@ TEST_F(SkinContrast, ButtonCaptionsReadInEveryState)
         }
         ++row;
     }
-    sheet.save(QStringLiteral(SORIMBA_BINARY_DIR "/screens/button-contrast.png"));
+    sheet.save(testsupport::binaryDir() + QStringLiteral("/screens/button-contrast.png"));
 }
 
 // A disabled caption (the download window's close button while a download
@@ -102,7 +103,7 @@ TEST_F(SkinContrast, DisabledButtonCaptionsRead)
         p.drawImage(100, row * 32 + 4, bare);
         ++row;
     }
-    sheet.save(QStringLiteral(SORIMBA_BINARY_DIR "/screens/button-disabled-contrast.png"));
+    sheet.save(testsupport::binaryDir() + QStringLiteral("/screens/button-disabled-contrast.png"));
 }
 
 } // namespace

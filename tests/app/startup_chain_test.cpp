@@ -6,6 +6,7 @@
 #include "app/startup.h"
 #include "platform/desktop.h"
 #include "sources/endpoints.h"
+#include "support/paths.h"
 #include "support/sim_fixture.h"
 
 #include <QCloseEvent>
@@ -53,7 +54,7 @@ protected:
     static void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
     static void save(QWidget *w, const char *name)
     {
-        const QString dir = QStringLiteral(SORIMBA_BINARY_DIR "/screens");
+        const QString dir = testsupport::binaryDir() + QStringLiteral("/screens");
         QDir().mkpath(dir);
         EXPECT_TRUE(w->grab().save(dir + '/' + name));
     }

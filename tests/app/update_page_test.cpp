@@ -5,6 +5,7 @@
 // screens/update-window-VARIANT.png in the build folder.
 #include "app/application.h"
 #include "app/frmupdate.h"
+#include "support/paths.h"
 #include "support/sim_fixture.h"
 
 #include <QDir>
@@ -79,7 +80,7 @@ TEST_F(UpdatePageTest, HostileMakerPagesNeitherCrashNorFreezeTheWindow)
         EXPECT_TRUE(waitUntil([&] { return answered; }, 1000));
         EXPECT_LT(heartbeat.longestGapMs(), 1000) << "the window did not answer for so long";
 
-        const QString screens = QStringLiteral(SORIMBA_BINARY_DIR "/screens");
+        const QString screens = testsupport::binaryDir() + QStringLiteral("/screens");
         QDir().mkpath(screens);
         window->grab().save(screens + "/update-window-" + QString::fromLatin1(c.variants).section(',', 1) + ".png");
         const QString shown = window->W->toPlainText().remove(QChar(0x200B));

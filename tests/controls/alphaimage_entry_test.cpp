@@ -1,6 +1,7 @@
 // The icon entry that the image source page chose is stored with the image and
 // picks the same entry when the properties are read again.
 #include "controls/alphaimage.h"
+#include "support/paths.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@ using controls::PropertyValue;
 namespace {
 QByteArray noteIcon()
 {
-    QFile f(QStringLiteral(SORIMBA_SOURCE_DIR "/resources/pictures/note.ico"));
+    QFile f(testsupport::sourceDir() + QStringLiteral("/resources/pictures/note.ico"));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 } // namespace

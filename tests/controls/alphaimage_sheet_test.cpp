@@ -4,6 +4,7 @@
 #include "controls/alphaimage.h"
 #include "alphaimage_fixtures.h"
 #include "support/golden_image.h"
+#include "support/paths.h"
 
 #include <QFile>
 #include <QPainter>
@@ -45,7 +46,7 @@ protected:
 
 TEST(AlphaImageSheet, RendersContactSheet)
 {
-    QFile file(QStringLiteral(SORIMBA_SOURCE_DIR "/resources/pictures/note.ico"));
+    QFile file(testsupport::sourceDir() + QStringLiteral("/resources/pictures/note.ico"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray icon = file.readAll();
 

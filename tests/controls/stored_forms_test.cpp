@@ -8,6 +8,7 @@
 #include "controls/candybutton.h"
 #include "controls/caption.h"
 #include "controls/progressbar.h"
+#include "support/paths.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -80,7 +81,7 @@ QString oneKey(const PropertyBag &bag, const QString &key)
 
 TEST(StoredProperties, EveryKeyOffItsDefaultIsWrittenBackAsRead)
 {
-    const QByteArray icon = "file:" SORIMBA_SOURCE_DIR "/resources/pictures/note.ico";
+    const QByteArray icon = "file:" + testsupport::sourceDir().toUtf8() + "/resources/pictures/note.ico";
     const struct {
         const char *section; // the section name says the kind of control
         QByteArray keys;
@@ -130,7 +131,7 @@ TEST(StoredProperties, EveryKeyOffItsDefaultIsWrittenBackAsRead)
 
 TEST(StoredProperties, TheProgramsWindowsWriteBackTheStoredFormTheyRead)
 {
-    const QString resources = QStringLiteral(SORIMBA_SOURCE_DIR "/resources/");
+    const QString resources = testsupport::sourceDir() + QStringLiteral("/resources/");
     QWidget host;
     host.setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
     QString written;
@@ -149,7 +150,7 @@ TEST(StoredProperties, TheProgramsWindowsWriteBackTheStoredFormTheyRead)
         }
     }
 
-    const QString golden = QStringLiteral(SORIMBA_SOURCE_DIR "/tests/controls/golden/stored_forms.txt");
+    const QString golden = testsupport::sourceDir() + QStringLiteral("/tests/controls/golden/stored_forms.txt");
     const char *update = std::getenv("SORIMBA_UPDATE_GOLDEN");
     if (update && *update && QByteArray(update) != "0") {
         QFile out(golden);

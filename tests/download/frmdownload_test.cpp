@@ -5,6 +5,7 @@
 #include "platform/dialogs.h"
 #include "support/file_size_limit.h"
 #include "support/media.h"
+#include "support/paths.h"
 #include "support/sim_fixture.h"
 #include "window_fixture.h"
 
@@ -405,7 +406,7 @@ TEST_F(DownloadTest, CancelActsAtOnceOnATrickleWhoseSpeedShows)
         QTimer::singleShot(c.sampleFromMs + 1500, w.get(), [&] {
             sampler.stop();
             tip = w->Pro->toolTip();
-            const QString screens = QStringLiteral(SORIMBA_BINARY_DIR "/screens");
+            const QString screens = testsupport::binaryDir() + QStringLiteral("/screens");
             QDir().mkpath(screens);
             EXPECT_TRUE(w->grab().save(screens + "/download-trickle-" + c.variant + ".png"));
             sinceCancel.start();
@@ -429,8 +430,9 @@ TEST_F(DownloadTest, CancelActsAtOnceOnATrickleWhoseSpeedShows)
                 << speeds.join(' ').toStdString();
         }
         EXPECT_TRUE(tip.contains(QStringLiteral(" / 47.8 KB\n남은 시간 : "))) << tip.toStdString();
-        if (std::string(c.variant) == "crawl") // a byte a second may just fall outside the last second
+        if (std::string(c.variant) == "crawl") { // a byte a second may just fall outside the last second
             EXPECT_FALSE(tip.contains(QStringLiteral("알 수 없음"))) << tip.toStdString();
+        }
         EXPECT_EQ(w->capDown->caption(), QStringLiteral("0")); // ended: nothing comes any more
     }
 }
@@ -512,13 +514,14 @@ TEST_F(DownloadTest, SpeedFigureIsKilobytesPerSecond)
         QObject::connect(&sampler, &QTimer::timeout, w.get(), [&] {
             shown << w->capDown->caption();
             if (shown.size() == 3 && c.rate == 50) { // pictured once, with the tooltip of bytes and time left
-                const QString screens = QStringLiteral(SORIMBA_BINARY_DIR "/screens");
+                const QString screens = testsupport::binaryDir() + QStringLiteral("/screens");
                 QDir().mkpath(screens);
                 EXPECT_TRUE(w->grab().save(screens + "/download-downloading.png"));
                 QToolTip::showText(w->mapToGlobal(w->Pro->geometry().center()), w->Pro->toolTip(), w->Pro);
                 for (QWidget *top : QApplication::topLevelWidgets())
-                    if (top->inherits("QTipLabel") && top->isVisible())
+                    if (top->inherits("QTipLabel") && top->isVisible()) {
                         EXPECT_TRUE(top->grab().save(screens + "/download-downloading-tooltip.png"));
+                    }
                 QToolTip::hideText();
             }
         });
@@ -713,8 +716,9 @@ TEST_F(DownloadTest, ReturnOnEachMessageBoxClosesItAndNothingElse)
         w->CandyButton1->setFocus();
         QSignalSpy ended(w.get(), &download::frmDownload::downloadFinished);
         pressReturn(w->CandyButton1);
-        if (w->IsDownloading())
+        if (w->IsDownloading()) {
             ASSERT_TRUE(ended.wait(10000));
+        }
         EXPECT_TRUE(waitUntil([&] { return !boxes.texts.isEmpty(); }));
         for (int i = 0; i < 10; ++i) // let a wrongly delivered release act
             QCoreApplication::processEvents();

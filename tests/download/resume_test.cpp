@@ -4,6 +4,7 @@
 // only of the version already begun; anything else starts over.
 #include "download/targetfile.h"
 #include "support/media.h"
+#include "support/paths.h"
 #include "window_fixture.h"
 
 #include <QAbstractButton>
@@ -107,8 +108,9 @@ TEST_F(ResumeTest, RetryContinuesTheSameVersionAndStartsOverOtherwise)
         EXPECT_EQ(asked[1].header("range"), "bytes=" + QByteArray::number(keptBytes) + '-');
         EXPECT_FALSE(asked[1].header("if-range").isEmpty());
         // A continuation takes one request; a start over may need a second.
-        if (c.continues)
+        if (c.continues) {
             EXPECT_EQ(asked.size(), 2);
+        }
         QFile::remove(target());
     }
 }
@@ -215,7 +217,7 @@ namespace {
 // failure box with its "다시 시도" and of the window at work.
 TEST_F(ResumeTest, AContinuationCountsFromWhatWasKeptAndIsPictured)
 {
-    const QString screens = QStringLiteral(SORIMBA_BINARY_DIR "/screens");
+    const QString screens = testsupport::binaryDir() + QStringLiteral("/screens");
     QDir().mkpath(screens);
     // A real box, pictured, then answered with "다시 시도".
     platform::Dialogs::setMessageAnswer({});
@@ -253,8 +255,9 @@ TEST_F(ResumeTest, AContinuationCountsFromWhatWasKeptAndIsPictured)
             EXPECT_TRUE(w->grab().save(screens + "/download-resumed.png"));
             QToolTip::showText(w->mapToGlobal(w->Pro->geometry().center()), tip, w->Pro);
             for (QWidget *top : QApplication::topLevelWidgets())
-                if (top->inherits("QTipLabel") && top->isVisible())
+                if (top->inherits("QTipLabel") && top->isVisible()) {
                     EXPECT_TRUE(top->grab().save(screens + "/download-resumed-tooltip.png"));
+                }
         }
     });
     downloadAndWait(*w);

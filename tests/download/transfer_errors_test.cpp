@@ -69,8 +69,9 @@ TEST_F(TransferErrorsTest, EachFailureEndsWithItsOwnKind)
         ASSERT_TRUE(r.has_value());
         EXPECT_EQ(r->error.code(), c.kind) << r->error.text().toStdString();
         EXPECT_EQ(r->outcome(), c.outcome);
-        if (c.kind != ErrorCode::Cancelled)
+        if (c.kind != ErrorCode::Cancelled) {
             EXPECT_EQ(r->error.reason(), c.reason);
+        }
     }
 }
 

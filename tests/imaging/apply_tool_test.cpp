@@ -2,6 +2,7 @@
 // surface line, the pixel dump and BMP output, failures and usage. Skipped when
 // the tool has not been built.
 #include "png_fixture.h"
+#include "support/paths.h"
 #include "tool_runner.h"
 
 #include <QFile>
@@ -36,7 +37,7 @@ QByteArray readAll(const QString &path)
 
 TEST(ApplyTool, OperationsRunInOrder)
 {
-    if (!QFile::exists(QString::fromUtf8(SORIMBA_BINARY_DIR) + "/tools/sorimba-image"))
+    if (!QFile::exists(testsupport::binaryDir() + "/tools/sorimba-image"))
         GTEST_SKIP() << "sorimba-image not built";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -86,7 +87,7 @@ TEST(ApplyTool, OperationsRunInOrder)
 
 TEST(ApplyTool, FailuresAndUsage)
 {
-    if (!QFile::exists(QString::fromUtf8(SORIMBA_BINARY_DIR) + "/tools/sorimba-image"))
+    if (!QFile::exists(testsupport::binaryDir() + "/tools/sorimba-image"))
         GTEST_SKIP() << "sorimba-image not built";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

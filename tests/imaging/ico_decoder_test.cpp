@@ -3,6 +3,7 @@
 #include "formats_fixture.h"
 
 #include "imaging/ico_parser.h"
+#include "support/paths.h"
 
 #include <gtest/gtest.h>
 
@@ -240,7 +241,7 @@ TEST(IconDecoder, StoredIconDecodesFromConstBytes)
 {
     // The program's own icon, every entry: a skin that keeps the file's bytes
     // must be able to write them back unchanged after showing any entry.
-    const Bytes file = readFile(QString::fromUtf8(SORIMBA_SOURCE_DIR) + "/resources/pictures/note.ico");
+    const Bytes file = readFile(testsupport::sourceDir() + "/resources/pictures/note.ico");
     ASSERT_GT(file.size(), 6u);
     const imaging::ByteArray bytes = toArray(file);
     imaging::cICOparser ico;

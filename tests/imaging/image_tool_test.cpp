@@ -1,6 +1,7 @@
 // The sorimba-image tool on icons, GIF and bitmaps: decode with the icon
 // entry options, and the info listing of an icon directory.
 #include "formats_fixture.h"
+#include "support/paths.h"
 #include "tool_runner.h"
 
 #include <QTemporaryDir>
@@ -11,7 +12,7 @@ using namespace tooltest;
 
 TEST(ImageTool, DecodesEveryFormatAndListsIcons)
 {
-    if (!QFile::exists(QString::fromUtf8(SORIMBA_BINARY_DIR) + "/tools/sorimba-image"))
+    if (!QFile::exists(testsupport::binaryDir() + "/tools/sorimba-image"))
         GTEST_SKIP() << "sorimba-image not built";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

@@ -1,6 +1,7 @@
 // The sorimba-image tool's decode command: its output line, raw pixel dump and exit
 // statuses. Skipped when the tool has not been built (test-only builds).
 #include "png_fixture.h"
+#include "support/paths.h"
 #include "tool_runner.h"
 
 #include "support/testdata.h"
@@ -14,7 +15,7 @@ using namespace tooltest;
 
 TEST(PngTool, DecodePrintsTheSurfaceAndDumpsTopDownPixels)
 {
-    if (!QFile::exists(QString::fromUtf8(SORIMBA_BINARY_DIR) + "/tools/sorimba-image"))
+    if (!QFile::exists(testsupport::binaryDir() + "/tools/sorimba-image"))
         GTEST_SKIP() << "sorimba-image not built";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

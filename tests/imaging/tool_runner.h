@@ -1,5 +1,7 @@
 #pragma once
 // Runs the sorimba-image tool built beside the tests and keeps what it said.
+#include "support/paths.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QString>
@@ -17,7 +19,7 @@ struct ToolRun {
 inline QString toolPath()
 {
     const QString other = qEnvironmentVariable("SORIMBA_IMAGE_TOOL");
-    return other.isEmpty() ? QString::fromUtf8(SORIMBA_BINARY_DIR) + "/tools/sorimba-image" : other;
+    return other.isEmpty() ? testsupport::binaryDir() + "/tools/sorimba-image" : other;
 }
 
 // Test-only builds have no tool; its tests skip then.

@@ -2,6 +2,7 @@
 // Pictures for the editor's tests: the program's 8-entry icon, icons cut or
 // reordered from it, and PNG files drawn here, written into a temporary folder.
 #include "imaging/bytearray.h"
+#include "support/paths.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -20,7 +21,7 @@ inline QByteArray readFile(const QString &path)
 
 inline QString sourcePath(const char *relative)
 {
-    return QStringLiteral(SORIMBA_SOURCE_DIR "/") + QString::fromLatin1(relative);
+    return (testsupport::sourceDir() + QStringLiteral("/")) + QString::fromLatin1(relative);
 }
 
 // resources/pictures/note.ico: 16, 24, 32 and 48 pixels, each at 8 and 32 bits.

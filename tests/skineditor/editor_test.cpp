@@ -7,6 +7,7 @@
 #include "editorwindow.h"
 #include "platform/dialogs.h"
 #include "support/file_size_limit.h"
+#include "support/paths.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -247,7 +248,7 @@ TEST(SkinEditor, ScreenshotOfAnIconsEntryList)
         p.drawPixmap(popupRect.topLeft() - all.topLeft(), popup->grab());
     }
     combo->hidePopup();
-    const QString dir = QStringLiteral(SORIMBA_BINARY_DIR "/screenshots");
+    const QString dir = testsupport::binaryDir() + QStringLiteral("/screenshots");
     QDir().mkpath(dir);
     ASSERT_TRUE(shot.save(dir + "/skin-editor-icon-list.png"));
 }
@@ -345,11 +346,13 @@ TEST(SkinEditor, UnappliedChangesAreNotLostSilently)
             ASSERT_TRUE(read);
             const std::optional<QByteArray> stored = read->properties(u"aicAlphaImage1")->readBytes(u"Image");
             EXPECT_EQ(stored == std::optional<QByteArray>(png(40, 30)), a.fileWritten);
-            if (!a.fileWritten)
+            if (!a.fileWritten) {
                 EXPECT_EQ(readFile(def.path), def.original);
+            }
             // Staying keeps the choice, still unapplied; the other control has nothing to ask about.
-            if (!a.moves || !closing)
+            if (!a.moves || !closing) {
                 EXPECT_EQ(w->hasUnappliedChanges(), !a.moves);
+            }
         }
     }
 }
@@ -423,7 +426,7 @@ TEST(SkinEditor, TheQuestionBoxNamesItsButtons)
     ShownBoxAnswer answer([&](QMessageBox *box) {
         for (QAbstractButton *b : box->buttons())
             buttons << b->text();
-        const QString dir = QStringLiteral(SORIMBA_BINARY_DIR "/screenshots");
+        const QString dir = testsupport::binaryDir() + QStringLiteral("/screenshots");
         QDir().mkpath(dir);
         box->grab().save(dir + "/skin-editor-unapplied-question.png");
         box->button(QMessageBox::No)->click(); // 버리기
@@ -446,7 +449,7 @@ TEST(SkinEditor, ScreenshotOfTheControlListWithPlaces)
     EditorWindow w(std::move(*doc));
     w.show();
     ASSERT_TRUE(w.selectControl("aicAlphaImage2"));
-    const QString dir = QStringLiteral(SORIMBA_BINARY_DIR "/screenshots");
+    const QString dir = testsupport::binaryDir() + QStringLiteral("/screenshots");
     QDir().mkpath(dir);
     ASSERT_TRUE(w.grab().save(dir + "/skin-editor-control-places.png"));
 }

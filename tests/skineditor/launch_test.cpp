@@ -3,6 +3,7 @@
 #include "editor_fixtures.h"
 #include "launch.h"
 #include "platform/dialogs.h"
+#include "support/paths.h"
 
 #include <QDir>
 #include <QProcess>
@@ -12,7 +13,7 @@ using namespace editor_fixtures;
 
 namespace {
 
-QString editorPath() { return QStringLiteral(SORIMBA_BINARY_DIR "/tools/sorimba-skin-editor"); }
+QString editorPath() { return testsupport::binaryDir() + QStringLiteral("/tools/sorimba-skin-editor"); }
 
 struct EditorRun {
     int status = -1;

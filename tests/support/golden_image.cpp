@@ -1,4 +1,5 @@
 #include "golden_image.h"
+#include "support/paths.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,7 +13,7 @@ namespace {
 
 QString goldenPath(const QString &underTests)
 {
-    return QString::fromUtf8(SORIMBA_SOURCE_DIR) + QStringLiteral("/tests/") + underTests;
+    return testsupport::sourceDir() + QStringLiteral("/tests/") + underTests;
 }
 
 // Where a failing comparison leaves its pictures: beside the build, named
@@ -22,7 +23,7 @@ QString failurePath(const QString &underTests, const char *suffix)
     QString stem = underTests;
     stem.chop(QFileInfo(stem).suffix().size() + 1);
     stem.replace('/', '-');
-    const QString dir = QString::fromUtf8(SORIMBA_BINARY_DIR) + QStringLiteral("/golden-failures");
+    const QString dir = testsupport::binaryDir() + QStringLiteral("/golden-failures");
     QDir().mkpath(dir);
     return dir + '/' + stem + '-' + QLatin1String(suffix) + QStringLiteral(".png");
 }

@@ -1,5 +1,7 @@
 #pragma once
 // Locating the public test suites kept beside the project.
+#include "support/paths.h"
+
 #include <QDir>
 #include <QString>
 #include <gtest/gtest.h>
@@ -8,7 +10,7 @@ namespace testsupport {
 
 inline QString testdataDir(const QString &sub = {})
 {
-    const QString root = QString::fromUtf8(SORIMBA_TESTDATA_DIR);
+    const QString root = testsupport::testdataRoot();
     return sub.isEmpty() ? root : root + '/' + sub;
 }
 

@@ -62,14 +62,15 @@ Demo::Demo(frmMain *main) : m_main(main), m_dir(qEnvironmentVariable("SORIMBA_DE
     }
 }
 
-void Demo::saveShot(QWidget *window, const QString &step, Settle settle)
+void Demo::saveShot(QWidget *window, const QString &step)
 {
     // Shots are numbered in the order taken, so a step that did not happen
     // (no post without music) leaves no gap.
     const QString name = QStringLiteral("%1-%2.png").arg(++m_shotCount, 2, 10, QLatin1Char('0')).arg(step);
     const QString path = QDir(m_dir).filePath(name);
-    if (settle == Settle::LayOutFirst)
-        QCoreApplication::processEvents(); // the lists lay out their new rows
+    // Only the pending layouts are delivered (the lists lay out their new
+    // rows), never a turn of the loop: no transfer moves on for the shot.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     window->grab().save(path);
     out() << "screenshot: " << path << Qt::endl;
 }
@@ -129,8 +130,7 @@ void Demo::walkMainPath()
     const auto connection = QObject::connect(window->Pro, &controls::ProgressBar::propertyChanged, window, [&](const QString &key) {
         if (!midShot && key == QLatin1String("Value") && window->Pro->value() * 2 >= window->Pro->max()) {
             midShot = true;
-            // Taken as the bar stands: a turn of the loop here could finish the download.
-            saveShot(window, QStringLiteral("downloading"), Settle::AsItStands);
+            saveShot(window, QStringLiteral("downloading"));
         }
     });
     window->CandyButton1_Click();

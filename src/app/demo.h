@@ -19,10 +19,7 @@ public:
     void afterLoad();
 
 private:
-    // LayOutFirst lets pending layouts run before the grab; AsItStands grabs
-    // at once, for a shot taken in the middle of work that must not go on.
-    enum class Settle { LayOutFirst, AsItStands };
-    void saveShot(QWidget *window, const QString &step, Settle settle = Settle::LayOutFirst);
+    void saveShot(QWidget *window, const QString &step);
     void walkMainPath();
     QElapsedTimer m_clock;
     qint64 m_chartShownMs = -1;

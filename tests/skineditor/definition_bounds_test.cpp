@@ -6,7 +6,9 @@
 #include "editorwindow.h"
 #include "platform/limits.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <chrono>
 #include <ctime>
@@ -158,6 +160,25 @@ TEST(DefinitionFiles, OnlyRegularFilesWithinTheLimitAreRead)
     EXPECT_EQ(WindowDefinition::readFile(atLimit).value_or(QByteArray()).size(), limits::kMaxDefinitionBytes);
     skineditor::initEditorResources();
     EXPECT_EQ(WindowDefinition::readFile(":/pictures/note.ico"), noteIcon());
+}
+
+// The editor carries the windows' resource lists rather than a copy of them:
+// every picture any window definition names must be found there.
+TEST(DefinitionFiles, EveryPictureTheWindowsNameIsFoundByTheEditor)
+{
+    skineditor::initEditorResources();
+    const QRegularExpression reference(QStringLiteral("file:(:/[^)\\s]+)"));
+    int named = 0;
+    for (const QFileInfo &def : QDir(sourcePath("resources/forms")).entryInfoList({"*.def"}, QDir::Files)) {
+        const QString text = QString::fromUtf8(readFile(def.filePath()));
+        for (auto m = reference.globalMatch(text); m.hasNext();) {
+            const QString picture = m.next().captured(1);
+            EXPECT_TRUE(QFile::exists(picture)) << def.fileName().toStdString() << ": " << picture.toStdString();
+            ++named;
+        }
+        EXPECT_TRUE(QFile::exists(":/forms/" + def.fileName())) << def.fileName().toStdString();
+    }
+    EXPECT_GE(named, 7);
 }
 
 TEST(DefinitionFiles, LargeDefinitionsOpenInLinearTime)

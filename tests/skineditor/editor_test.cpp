@@ -150,12 +150,15 @@ TEST(SkinEditor, AFileThatCannotBeReadIsToldWithItsCause)
     auto w = def.window();
     ASSERT_TRUE(w);
     auto *page = w->page();
+    QByteArray brokenCrc = png(20, 20);
+    brokenCrc[32] = char(brokenCrc[32] ^ 0x5A); // the header chunk's checksum
     const struct {
         QString file;
         const char *cause;
     } cases[] = {
         {def.files.write("junk.png", "not a picture at all"), "지원하지 않는 형식이거나 손상된 그림입니다"},
         {def.files.path("gone.png"), "파일이 없습니다"},
+        {def.files.write("crc.png", brokenCrc), "손상된 그림입니다: PNG: CRC mismatch in IHDR"},
     };
     for (const auto &c : cases) {
         page->setFileChooser([&](const skineditor::FileRequest &) { return c.file; });

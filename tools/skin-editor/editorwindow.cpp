@@ -1,6 +1,7 @@
 #include "editorwindow.h"
 
 #include "controlplace.h"
+#include "controls/skin.h"
 #include "platform/dialogs.h"
 
 #include <QCloseEvent>
@@ -13,7 +14,11 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-static void initResourcesOutsideNamespace() { Q_INIT_RESOURCE(resources); }
+static void initResourcesOutsideNamespace()
+{
+    Q_INIT_RESOURCE(app);
+    Q_INIT_RESOURCE(download);
+}
 
 namespace skineditor {
 
@@ -23,7 +28,12 @@ namespace {
 constexpr int kControlSize = 48;
 } // namespace
 
-void initEditorResources() { initResourcesOutsideNamespace(); }
+void initEditorResources()
+{
+    controls::initSkinResources(); // the note icon every window names
+    static const bool registered = (initResourcesOutsideNamespace(), true);
+    (void)registered;
+}
 
 EditorWindow::EditorWindow(DefinitionDocument document, QWidget *parent)
     : QWidget(parent), m_document(std::move(document))
@@ -193,7 +203,7 @@ void EditorWindow::showControl(const QString &name)
     setStatus(QStringLiteral("편집 중: %1").arg(name), false);
 }
 
-void EditorWindow::tellFileLoaded(const QString &name, bool ok)
+void EditorWindow::tellFileLoaded(const QString &name, bool ok, const QString &reason)
 {
     if (ok) {
         setStatus(QStringLiteral("편집 중: %1").arg(m_controlName), false);
@@ -207,8 +217,10 @@ void EditorWindow::tellFileLoaded(const QString &name, bool ok)
         cause = QStringLiteral("파일이 없습니다");
     else if (!file.isFile() || !file.isReadable())
         cause = QStringLiteral("파일을 열 수 없습니다");
-    else
+    else if (reason.isEmpty())
         cause = QStringLiteral("지원하지 않는 형식이거나 손상된 그림입니다");
+    else // the decoder's own words say where the file is damaged
+        cause = QStringLiteral("지원하지 않는 형식이거나 손상된 그림입니다: %1").arg(reason);
     setStatus(QStringLiteral("그림을 읽지 못했습니다: %1 (%2). 지금 적용하면 이 컨트롤의 그림이 지워집니다.")
                   .arg(file.fileName(), cause),
               true);

@@ -98,7 +98,8 @@ signals:
     void changedMarked(bool changed);
     // A file chosen, pasted or dropped was read (ok) or could not be (the
     // preview is then empty); the window tells the designer which and why.
-    void fileLoaded(const QString &name, bool ok);
+    // reason: why the image was refused, in the decoder's words; empty on success.
+    void fileLoaded(const QString &name, bool ok, const QString &reason);
 
 protected:
     void dragEnterEvent(QDragEnterEvent *) override;

@@ -156,7 +156,9 @@ TEST(SkinEditor, AFileThatCannotBeReadIsToldWithItsCause)
         QString file;
         const char *cause;
     } cases[] = {
-        {def.files.write("junk.png", "not a picture at all"), "지원하지 않는 형식이거나 손상된 그림입니다"},
+        {def.files.write("junk.png", QByteArray("not a picture, only plain text that no decoder knows. ").repeated(3)),
+         "지원하지 않는 형식입니다: not a recognised image"},
+        {def.files.write("short.png", png(20, 20).left(40)), "손상된 그림입니다: 40 bytes are too few"},
         {def.files.path("gone.png"), "파일이 없습니다"},
         {def.files.write("crc.png", brokenCrc), "손상된 그림입니다: PNG: CRC mismatch in IHDR"},
     };
@@ -168,6 +170,10 @@ TEST(SkinEditor, AFileThatCannotBeReadIsToldWithItsCause)
         EXPECT_TRUE(status.contains(QString::fromUtf8(c.cause))) << status.toStdString();
         EXPECT_TRUE(status.contains(QStringLiteral("적용하면"))) << "applying now clears the image";
     }
+    // The longest of these texts, as the window wraps it.
+    const QString dir = testsupport::binaryDir() + QStringLiteral("/screenshots");
+    QDir().mkpath(dir);
+    EXPECT_TRUE(w->grab().save(dir + "/skin-editor-damaged-picture.png"));
 
     // A good file afterwards: the old failure is no longer shown.
     const QString good = def.files.write("good.png", png(20, 20));

@@ -203,7 +203,32 @@ void EditorWindow::showControl(const QString &name)
     setStatus(QStringLiteral("편집 중: %1").arg(name), false);
 }
 
-void EditorWindow::tellFileLoaded(const QString &name, bool ok, const QString &reason)
+namespace {
+// The user's words for a picture the decoders refused, with their own reason
+// (which says where the file is damaged) after it.
+QString pictureFault(const platform::Error &why)
+{
+    QString fault;
+    switch (why.code()) {
+    case platform::ErrorCode::Truncated:
+    case platform::ErrorCode::Malformed:
+        fault = QStringLiteral("손상된 그림입니다");
+        break;
+    case platform::ErrorCode::Unsupported:
+        fault = QStringLiteral("지원하지 않는 형식입니다");
+        break;
+    case platform::ErrorCode::TooLarge:
+        fault = QStringLiteral("그림이 너무 큽니다");
+        break;
+    default:
+        fault = QStringLiteral("지원하지 않는 형식이거나 손상된 그림입니다");
+        break;
+    }
+    return why.reason().isEmpty() ? fault : fault + QStringLiteral(": ") + why.reason();
+}
+} // namespace
+
+void EditorWindow::tellFileLoaded(const QString &name, bool ok, const platform::Error &why)
 {
     if (ok) {
         setStatus(QStringLiteral("편집 중: %1").arg(m_controlName), false);
@@ -217,10 +242,8 @@ void EditorWindow::tellFileLoaded(const QString &name, bool ok, const QString &r
         cause = QStringLiteral("파일이 없습니다");
     else if (!file.isFile() || !file.isReadable())
         cause = QStringLiteral("파일을 열 수 없습니다");
-    else if (reason.isEmpty())
-        cause = QStringLiteral("지원하지 않는 형식이거나 손상된 그림입니다");
-    else // the decoder's own words say where the file is damaged
-        cause = QStringLiteral("지원하지 않는 형식이거나 손상된 그림입니다: %1").arg(reason);
+    else
+        cause = pictureFault(why);
     setStatus(QStringLiteral("그림을 읽지 못했습니다: %1 (%2). 지금 적용하면 이 컨트롤의 그림이 지워집니다.")
                   .arg(file.fileName(), cause),
               true);

@@ -55,7 +55,7 @@ private:
     void restoreSelection();
     void showControl(const QString &name);
     void setStatus(const QString &text, bool error);
-    void tellFileLoaded(const QString &name, bool ok, const QString &reason);
+    void tellFileLoaded(const QString &name, bool ok, const platform::Error &why);
 
     DefinitionDocument m_document;
     QStringList m_names; // the controls' section names, by list row

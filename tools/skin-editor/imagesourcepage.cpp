@@ -251,7 +251,7 @@ void ppgSourceImage::loadFile(const QString &name)
         clearDescription(); // no entries or size of an image that is gone
     }
     setChanged(true);
-    emit fileLoaded(name, ok, ok ? QString() : ucAlphaImage1->GetSourceSurface().loadError().reason());
+    emit fileLoaded(name, ok, ok ? platform::Error() : ucAlphaImage1->GetSourceSurface().loadError());
 }
 
 void ppgSourceImage::cmdBrowse_Click()

@@ -13,6 +13,7 @@
 // Every control of the page is public so that the window and tests can reach
 // it; the page keeps its own logic in the handlers below.
 #include "controls/alphaimage.h"
+#include "platform/error.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -98,8 +99,8 @@ signals:
     void changedMarked(bool changed);
     // A file chosen, pasted or dropped was read (ok) or could not be (the
     // preview is then empty); the window tells the designer which and why.
-    // reason: why the image was refused, in the decoder's words; empty on success.
-    void fileLoaded(const QString &name, bool ok, const QString &reason);
+    // why: why the image was refused, as the decoder told it; empty on success.
+    void fileLoaded(const QString &name, bool ok, const platform::Error &why);
 
 protected:
     void dragEnterEvent(QDragEnterEvent *) override;

@@ -3,6 +3,7 @@
 // what it listed (a bounded number of times), and show the page number.
 #include "app/frmmain.h"
 #include "platform/dialogs.h"
+#include "platform/limits.h"
 #include "sources/endpoints.h"
 #include "sources/pagesongs.h"
 #include "sources/search.h"
@@ -140,6 +141,8 @@ void frmMain::showResultRows(const QList<sources::SearchRow> &rows)
     ResultURLs.clear();
     lstResult->clear();
     ResultCount = 0;
+    // The search job refuses a page with more rows than ResultCount can number.
+    Q_ASSERT(rows.size() <= limits::kMaxResultRows);
     m_resultRowsAreSongs = false;
     lstResult->headerItem()->setText(0, kResultHeading);
     lstResult->headerItem()->setToolTip(0, QString());

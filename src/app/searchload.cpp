@@ -1,5 +1,6 @@
 #include "app/searchload.h"
 
+#include "platform/limits.h"
 #include "sources/endpoints.h"
 #include "sources/modurl.h"
 
@@ -66,6 +67,10 @@ void SearchLoad::pageLoaded()
     }
     const platform::HtmlDocument doc = m_host->Document();
     const QList<sources::SearchRow> rows = sources::readSearchRows(doc, m_blogHost);
+    if (rows.size() > limits::kMaxResultRows) {
+        end(platform::Error(platform::ErrorCode::TooLarge, QStringLiteral("결과가 너무 많음: %1개").arg(rows.size())));
+        return;
+    }
     m_shown = true;
     emit listed(rows);
     if (!m_running)

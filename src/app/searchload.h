@@ -10,7 +10,8 @@
 // The keyword is asked for on every request, as the box may change between
 // them. A page whose announced range disagrees with the rows it lists is
 // asked for again, up to `attempts` pages; a failed request ends the job with
-// its error, and a later failure keeps what an earlier page listed.
+// its error, and a later failure keeps what an earlier page listed. A page with
+// more rows than limits::kMaxResultRows is a failure (TooLarge), never listed.
 #include "platform/pagehost/pagehost.h"
 #include "sources/search.h"
 

@@ -82,6 +82,9 @@ inline constexpr int kSearchAttempts = 3;
 
 // The most songs one page lists.
 inline constexpr int kMaxPageSongs = 200;
+// The most rows one search result page may list: the main window numbers them
+// in 16 bits. A page with more is a failed search, not a partial list.
+inline constexpr int kMaxResultRows = 32767;
 
 // What every request (pages, files, the player's stream) calls the program.
 inline constexpr const char kUserAgent[] = "Mozilla/5.0 (compatible; Sorimba 2)";

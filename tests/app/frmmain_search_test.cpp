@@ -129,6 +129,7 @@ TEST_F(SearchTest, FailedSearchKeepsThePageAndSaysWhy)
         {"fail", QStringLiteral("서버 오류 HTTP 500")},
         {"hang", QStringLiteral("1초 안에 다 받지 못함")},
         {"drip", QStringLiteral("1초 안에 다 받지 못함")},
+        {"manyresults", QStringLiteral("결과가 너무 많음: 32768개")}, // more rows than the window can number
     };
     w.txtKeyword->setText("abc");
     w.SearchPage = 1;

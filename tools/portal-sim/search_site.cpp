@@ -12,7 +12,7 @@
 // Variants: badrange (the span announces ten results but nine follow),
 // norange (no span),
 // emptytext (an extra result anchor with empty text before the others),
-// noresults (no result anchors, no span).
+// noresults (no result anchors, no span), manyresults (32,768 results, no span).
 #include "portal.h"
 
 #include <QLocale>
@@ -66,7 +66,7 @@ QString searchPage(const Request &req)
         "<form><input name=query value=\"%1\"></form></div>\n<div class=\"section_head\"><h2>블로그</h2>\n")
                        .arg(htmlEscape(keyword));
     const int rows = req.hasVariant("badrange") ? 9 : 10;
-    if (!req.hasVariant("norange") && !req.hasVariant("noresults"))
+    if (!req.hasVariant("norange") && !req.hasVariant("noresults") && !req.hasVariant("manyresults"))
         html += QStringLiteral("<span class=\"title_num\">%1-%2 / %3건</span>\n")
                     .arg(page * 10 + 1)
                     .arg(page * 10 + 10)
@@ -74,7 +74,10 @@ QString searchPage(const Request &req)
     html += QStringLiteral("<span class=\"title_num_old\">1-10</span></div>\n<ul class=type01>\n");
     if (req.hasVariant("emptytext"))
         html += QStringLiteral("<li>") + resultAnchor(blogBase + "emptyblog?Redirect=Log&logNo=1", QString()) + '\n';
-    for (int i = 1; i <= rows && !req.hasVariant("noresults"); ++i) {
+    // One more row than a 16-bit row counter can number, as bare anchors.
+    for (int n = 1; n <= 32768 && req.hasVariant("manyresults"); ++n)
+        html += resultAnchor(QStringLiteral("%1b?logNo=%2").arg(blogBase).arg(n), QStringLiteral("%1").arg(n));
+    for (int i = 1; i <= rows && !req.hasVariant("noresults") && !req.hasVariant("manyresults"); ++i) {
         const int n = page * 10 + i;
         const bool external = i == 2 || i == secondExternal;
         html += QStringLiteral("<li><dl><dt>");

@@ -164,6 +164,15 @@ TEST_F(ImageToolPixelLimit, LargeResultsAreRefusedBeforeTheyAreMade)
     }
     EXPECT_FALSE(QFile::exists(dir.filePath("o.png")));
 
+    // Within --max-pixels but past the decoder's own bound (width x 32 x height
+    // in 32 bits): the reason must not send the user to an option that cannot help.
+    const QString widePng = dir.filePath("wide.png");
+    ASSERT_TRUE(writeFile(widePng, pngtest::simplePng(8200, 8200, 8, 0, {Bytes(8200, 0)})));
+    const ToolRun wide = runTool({"decode", widePng});
+    EXPECT_EQ(wide.status, 1);
+    EXPECT_TRUE(wide.err.contains("8200 x 8200") && wide.err.contains("limit")) << wide.err.toStdString();
+    EXPECT_FALSE(wide.err.contains("--max-pixels")) << wide.err.toStdString();
+
     // At the limit, and with the limit raised, the work is done.
     EXPECT_EQ(runTool({"apply", png, "shadow=2:000000"}, {"SORIMBA_IMAGE_MAX_PIXELS=196"}).out,
               "size=14x14 type=7 (PremultipliedBitmap) alpha=1\n");

@@ -77,7 +77,9 @@ bool loadImage(const QString &file, imaging::c32bppDIB &dib, QString &reason, st
     if (!dib.LoadPicture_File(file, iconWidth, iconHeight, false, depth)) {
         const platform::Error &why = dib.loadError();
         reason = QStringLiteral("%1: %2").arg(file, why.reason());
-        if (why.code() == platform::ErrorCode::TooLarge)
+        // A size read from the header has passed --max-pixels above, so a
+        // refusal then is the decoder's own bound, which the option cannot raise.
+        if (why.code() == platform::ErrorCode::TooLarge && !claimed.isValid())
             reason += QStringLiteral(" of %1 pixels (--max-pixels)").arg(maxPixels());
         return false;
     }

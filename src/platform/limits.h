@@ -82,6 +82,9 @@ inline constexpr int kSearchAttempts = 3;
 
 // The most songs one page lists.
 inline constexpr int kMaxPageSongs = 200;
+// An address found in a page's running text longer than this is no song: a
+// page of one endless address must not be resolved again at each of its matches.
+inline constexpr int kMaxTextAddressChars = 4096;
 // The most rows one search result page may list: the main window numbers them
 // in 16 bits. A page with more is a failed search, not a partial list.
 inline constexpr int kMaxResultRows = 32767;

@@ -34,8 +34,11 @@ QString decodeCharacterReferences(const QString &text)
             out += text[i];
             continue;
         }
-        const qsizetype semi = text.indexOf(u';', i + 1);
-        if (semi < 0 || semi - i > 10) {
+        // A reference is short: looking further for its ';' would make a page of
+        // '&'s cost the square of its length.
+        const qsizetype close = QStringView(text).sliced(i + 1, qMin<qsizetype>(10, text.size() - i - 1)).indexOf(u';');
+        const qsizetype semi = close < 0 ? -1 : i + 1 + close;
+        if (semi < 0) {
             out += text[i];
             continue;
         }
@@ -190,47 +193,65 @@ QUrl baseAddress(const platform::HtmlDocument &doc, const QUrl &pageUrl)
     return pageUrl;
 }
 
-void addAttachments(SongList &list, const QString &text, const QString &prefix)
+// False when the deadline passed before the text was read through.
+bool addAttachments(SongList &list, const QString &text, const QString &prefix, const QDeadlineTimer &deadline)
 {
     if (prefix.isEmpty())
-        return;
+        return true;
+    // Where the address that began at an earlier match ended: a match inside
+    // it ends there too, so no character is scanned twice.
+    qsizetype end = -1;
     for (qsizetype m = text.indexOf(prefix); m >= 0 && !list.full(); m = text.indexOf(prefix, m + 1)) {
+        if (deadline.hasExpired())
+            return false;
         const qsizetype afterPrefix = m + prefix.size();
         // Another host that only begins like the attachment host is not it.
         if (afterPrefix >= text.size() || text[afterPrefix] != u'/')
             continue;
-        qsizetype e = afterPrefix;
-        while (e < text.size() && !endsTextAddress(text[e]))
-            ++e;
-        list.add(decodeCharacterReferences(text.mid(m, e - m)), true);
+        if (end < afterPrefix) {
+            end = afterPrefix;
+            while (end < text.size() && !endsTextAddress(text[end]))
+                ++end;
+        }
+        if (end - m <= limits::kMaxTextAddressChars)
+            list.add(decodeCharacterReferences(text.mid(m, end - m)), true);
     }
+    return true;
 }
 
-void addAudioElements(SongList &list, const platform::HtmlDocument &doc)
+bool addAudioElements(SongList &list, const platform::HtmlDocument &doc, const QDeadlineTimer &deadline)
 {
     for (const platform::HtmlElement &audio : doc.getElementsByTagName(QStringLiteral("audio"))) {
         if (list.full())
-            return;
+            return true;
+        if (deadline.hasExpired())
+            return false;
         list.add(audio.attribute("src"), false);
         for (const platform::HtmlElement &source : audio.getElementsByTagName(QStringLiteral("source")))
             list.add(source.attribute("src"), false);
     }
+    return true;
 }
 
-void addLinks(SongList &list, const platform::HtmlDocument &doc)
+bool addLinks(SongList &list, const platform::HtmlDocument &doc, const QDeadlineTimer &deadline)
 {
     for (const platform::HtmlElement &a : doc.getElementsByTagName(QStringLiteral("a"))) {
         if (list.full())
-            return;
+            return true;
+        if (deadline.hasExpired())
+            return false;
         list.add(a.attribute("href"), true);
     }
+    return true;
 }
 
-void addOpenGraphAudio(SongList &list, const platform::HtmlDocument &doc)
+bool addOpenGraphAudio(SongList &list, const platform::HtmlDocument &doc, const QDeadlineTimer &deadline)
 {
     for (const platform::HtmlElement &meta : doc.getElementsByTagName(QStringLiteral("meta"))) {
         if (list.full())
-            return;
+            return true;
+        if (deadline.hasExpired())
+            return false;
         // Some pages write the property under "name".
         QString property = meta.attribute("property");
         if (property.isNull())
@@ -240,6 +261,7 @@ void addOpenGraphAudio(SongList &list, const platform::HtmlDocument &doc)
             || property == QLatin1String("og:audio:secure_url"))
             list.add(meta.attribute("content"), false);
     }
+    return true;
 }
 
 } // namespace
@@ -255,10 +277,11 @@ std::optional<PageSongs> findPageSongs(const QString &pageText, const QUrl &page
     if (!titles.isEmpty())
         found.title = titles.first().outerText();
     SongList list(baseAddress(*doc, pageUrl));
-    addAttachments(list, pageText, attachHostPrefix);
-    addAudioElements(list, *doc);
-    addLinks(list, *doc);
-    addOpenGraphAudio(list, *doc);
+    // Each rule reads within the same deadline as the parse: a page that takes
+    // longer is a failed load, never a list cut short without a word.
+    if (!addAttachments(list, pageText, attachHostPrefix, deadline) || !addAudioElements(list, *doc, deadline)
+        || !addLinks(list, *doc, deadline) || !addOpenGraphAudio(list, *doc, deadline))
+        return std::nullopt;
     found.songs = list.songs();
     return found;
 }

@@ -27,8 +27,8 @@ struct PageSongs {
     QStringList songs; // absolute http(s) addresses, at most kMaxPageSongs
 };
 
-// Reads the page's songs. Nothing when the page's tree could not be built
-// before the deadline.
+// Reads the page's songs. Nothing when the page could not be read through
+// (its tree built and every rule applied) before the deadline.
 std::optional<PageSongs> findPageSongs(const QString &pageText, const QUrl &pageUrl,
                                        const QString &attachHostPrefix,
                                        QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));

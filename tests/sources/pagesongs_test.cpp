@@ -209,6 +209,34 @@ TEST(PageSongsFinder, AddressesThatAreNoSongs)
     EXPECT_EQ(found->songs, QStringList{"http://site.test/x/a.mp3"});
 }
 
+TEST(PageSongsFinder, PagesBuiltToBeSlowAreReadThroughQuickly)
+{
+    // Each page is about 2 million characters that once cost the square of
+    // their length to read; the song after them must still be found.
+    const QString song = QStringLiteral(" http://files.test/x.mp3");
+    const struct {
+        const char *what;
+        QString text;
+    } pages[] = {
+        {"the attachment host over and over, never ending", QStringLiteral("http://files.test/").repeated(110000)},
+        {"one attachment address of ampersands", QStringLiteral("http://files.test/") + QString(2000000, u'&')},
+        {"ampersands in a short address, again and again",
+         QStringLiteral("http://files.test/&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&.mp3 ").repeated(40000)},
+    };
+    for (const auto &p : pages) {
+        SCOPED_TRACE(p.what);
+        QElapsedTimer clock;
+        clock.start();
+        const auto found = sources::findPageSongs("<script>" + p.text + song + "</script>",
+                                                  QUrl("http://site.test/p.html"), QStringLiteral("http://files.test"),
+                                                  QDeadlineTimer(30000));
+        const qint64 ms = clock.elapsed();
+        ASSERT_TRUE(found) << "not read through within 30 s";
+        EXPECT_TRUE(found->songs.contains("http://files.test/x.mp3"));
+        EXPECT_LT(ms, 5000);
+    }
+}
+
 TEST(PageSongsFinder, AudioAndAddressChecks)
 {
     const QByteArray id3("ID3\x03\0\0\0\0\0\0\0\0", 12);

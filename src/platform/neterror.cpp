@@ -11,9 +11,15 @@ Error networkError(QNetworkReply::NetworkError error, int httpStatus, const QStr
         const bool gone = httpStatus == 404 || httpStatus == 410;
         return Error(gone ? ErrorCode::NotFound : ErrorCode::Server, QStringLiteral("HTTP %1").arg(httpStatus));
     }
+    // A redirect whose address is missing or of a scheme no request can take.
+    if (httpStatus >= 300 && (error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolFailure))
+        return Error(ErrorCode::Malformed, QStringLiteral("잘못된 이동 응답"));
     switch (error) {
     case QNetworkReply::NoError:
+        if (httpStatus >= 300)
+            return Error(ErrorCode::Malformed, QStringLiteral("이동할 주소가 없는 응답 HTTP %1").arg(httpStatus));
         return {};
+
     case QNetworkReply::ConnectionRefusedError:
         return Error(ErrorCode::Network, QStringLiteral("연결 거부"));
     case QNetworkReply::HostNotFoundError:

@@ -13,7 +13,9 @@ namespace platform {
 // more when the server answered with one. 404 and 410 are NotFound, another
 // status is Server; a time-out is TimedOut, a redirect loop TooLarge, a
 // redirect to a less safe address Refused, an abort Cancelled and the rest
-// Network. NoError without an error status is no error.
+// Network. A 3xx status that was not followed (no address to move to, or
+// one of another scheme) is Malformed: its body is no answer. NoError with a
+// 2xx status is no error.
 Error networkError(QNetworkReply::NetworkError error, int httpStatus, const QString &detail = {});
 
 // Seconds for a cause: whole seconds, or one decimal under a second.

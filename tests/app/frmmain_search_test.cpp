@@ -130,6 +130,8 @@ TEST_F(SearchTest, FailedSearchKeepsThePageAndSaysWhy)
         {"hang", QStringLiteral("1초 안에 다 받지 못함")},
         {"drip", QStringLiteral("1초 안에 다 받지 못함")},
         {"manyresults", QStringLiteral("결과가 너무 많음: 32768개")}, // more rows than the window can number
+        {"status300", QStringLiteral("이동할 주소가 없는 응답 HTTP 300")}, // its body is no result page
+        {"status302", QStringLiteral("잘못된 이동 응답")},
     };
     w.txtKeyword->setText("abc");
     w.SearchPage = 1;

@@ -166,6 +166,8 @@ TEST_F(MainWindowTest, FailedChartLoadsAreToldInTheDateLine)
         {"hang", QStringLiteral("2초 안에 다 받지 못함"), 3000},
         {"drip", QStringLiteral("2초 안에 다 받지 못함"), 3000},
         {"deepnest", QStringLiteral("페이지를 처리하는 데 2초를 넘김"), 3500},
+        {"status300", QStringLiteral("이동할 주소가 없는 응답 HTTP 300"), 1500},
+        {"status302", QStringLiteral("잘못된 이동 응답"), 1500}, // Qt refuses the missing address itself
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.variants);

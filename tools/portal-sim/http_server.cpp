@@ -337,7 +337,8 @@ Response HttpServer::handle(const Request &request)
 // Failures any address can be asked for with a variant, on top of what its
 // route answers: fail (HTTP 500), hang (no answer for ten minutes), drip (the
 // body at the slowest rate), truncated and reset (the body stops half-way,
-// closed or reset), rateN (the body at N KB/s).
+// closed or reset), rateN (the body at N KB/s), statusN (the route's body
+// under status N, without a Location to follow).
 void HttpServer::applyMisbehaviour(const Request &request, Response &r)
 {
     if (request.hasVariant("fail")) {
@@ -345,6 +346,9 @@ void HttpServer::applyMisbehaviour(const Request &request, Response &r)
         r.status = 500;
         r.body = "server error";
     }
+    for (const QByteArray &v : request.variants)
+        if (v.startsWith("status") && v.mid(6).toInt() >= 100)
+            r.status = v.mid(6).toInt();
     if (request.hasVariant("hang"))
         r.delayMs = 10 * 60 * 1000;
     if (request.hasVariant("drip"))

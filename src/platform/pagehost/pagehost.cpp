@@ -85,7 +85,8 @@ void PageHost::finish(QNetworkReply *reply)
     m_timeout->stop();
     m_reply = nullptr;
     m_lastStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError || m_lastStatus >= 400) {
+    // A 3xx left here had no address to follow: its body is not the page.
+    if (reply->error() != QNetworkReply::NoError || m_lastStatus >= 300) {
         // A bound that aborted the reply already said why.
         complete(HtmlDocument(), m_error ? m_error : networkError(reply->error(), m_lastStatus, reply->errorString()));
         return;

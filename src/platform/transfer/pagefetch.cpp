@@ -117,12 +117,8 @@ void PageFetch::onFinished()
     }
     if (!take())
         return;
-    if (status >= 400) {
-        fail(networkError(QNetworkReply::NoError, status));
-        return;
-    }
     if (status >= 300) {
-        fail(Error(ErrorCode::Malformed, QStringLiteral("이동할 주소가 없는 응답 HTTP %1").arg(status)));
+        fail(networkError(QNetworkReply::NoError, status));
         return;
     }
     if (peek(true))

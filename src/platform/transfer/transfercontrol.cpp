@@ -197,9 +197,7 @@ bool TransferControl::headArrived()
     m_httpStatus = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     m_url = m_reply->url();
     if (m_httpStatus >= 300) {
-        fail(m_httpStatus >= 400
-                 ? networkError(QNetworkReply::NoError, m_httpStatus)
-                 : Error(ErrorCode::Malformed, QStringLiteral("이동할 주소가 없는 응답 HTTP %1").arg(m_httpStatus)));
+        fail(networkError(QNetworkReply::NoError, m_httpStatus));
         dropReply();
         return false;
     }

@@ -80,6 +80,10 @@ inline constexpr int kChartAttempts = 5;
 inline constexpr int kChartBudgetMs = 30000;
 inline constexpr int kSearchAttempts = 3;
 
+// The most rows a chart page may list. The chart has a hundred; a page with
+// many more is no chart, and listing it would hold the window for seconds.
+inline constexpr int kMaxChartRows = 1000;
+
 // The most songs one page lists.
 inline constexpr int kMaxPageSongs = 200;
 // An address found in a page's running text longer than this is no song: a

@@ -9,8 +9,11 @@ QList<ChartRow> readChartRows(const platform::HtmlDocument &doc, QString &curren
         const QString onclick = a.onclick();
         if (!onclick.isNull() && onclick.contains(QLatin1String("playMusicSong('")))
             currentTitle = a.outerText();
-        if (a.href().contains(QLatin1String("/artist.asp?")))
+        if (a.href().contains(QLatin1String("/artist.asp?"))) {
             rows.append({currentTitle, a.outerText()});
+            if (rows.size() > kMaxChartRows)
+                break;
+        }
     }
     return rows;
 }

@@ -8,7 +8,8 @@
 // (an artist anchor before any title), twoartists (a second artist anchor after
 // the first title), both (one anchor that is title and artist at once),
 // slow (answers after 1.5 s), deepnest (100,000 unclosed <div> tags before the
-// chart, which takes an HTML parser minutes). The server's own failures
+// chart, which takes an HTML parser minutes), manyrows (20,000 more artist
+// anchors after the chart). The server's own failures
 // (fail, hang, drip, reset) apply too.
 #include "portal.h"
 
@@ -67,6 +68,8 @@ QString chartPage(const Request &req, const PortalOptions &options)
             html += QStringLiteral(", ") + artistAnchor(songs[1], 1);
         html += '\n';
     }
+    if (req.hasVariant("manyrows"))
+        html += QStringLiteral("<a href=/artist.asp?n>n</a>\n").repeated(20000);
     html += QStringLiteral("</table>\n<div id=footer><a href=/company/>회사소개</a> <a href=/policy/>이용약관</a></div>\n</body></html>\n");
     return html;
 }

@@ -28,15 +28,22 @@ bool isUnsafe(QChar c)
            || isBidiControl(c);
 }
 
-// Drops whole characters from the end of text until it fits `bytes` in UTF-8.
-QString fitBytes(QString text, qsizetype bytes)
+// The longest start of text, in whole characters, that fits `bytes` in UTF-8.
+// One pass: a name of many thousand letters is cut at once.
+QString fitBytes(const QString &text, qsizetype bytes)
 {
-    while (!text.isEmpty() && text.toUtf8().size() > bytes) {
-        text.chop(1);
-        if (!text.isEmpty() && text.back().isHighSurrogate())
-            text.chop(1);
+    qsizetype used = 0;
+    qsizetype end = 0;
+    while (end < text.size()) {
+        const bool pair = text[end].isHighSurrogate() && end + 1 < text.size() && text[end + 1].isLowSurrogate();
+        const qsizetype length = pair ? 2 : 1;
+        const qsizetype size = QStringView(text).sliced(end, length).toUtf8().size();
+        if (used + size > bytes)
+            break;
+        used += size;
+        end += length;
     }
-    return text;
+    return text.left(end);
 }
 
 } // namespace

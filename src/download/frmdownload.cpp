@@ -422,7 +422,10 @@ void frmDownload::ReadyDown(QString &address)
     // new one's size is asked or when it turns out to be no music.
     clearSongFields();
     const QString name = musicFileName(address);
-    txtFN->setText(proposedFileName(name.isEmpty() ? address.mid(address.lastIndexOf('/') + 1) : name));
+    const QString proposed = proposedFileName(name.isEmpty() ? address.mid(address.lastIndexOf('/') + 1) : name);
+    // The box would cut a longer name at its end, extension and all: it shows
+    // the name the file will be saved under instead.
+    txtFN->setText(proposed.size() > txtFN->maxLength() ? safeFileName(proposed) : proposed);
     if (name.isEmpty()) {
         message(this, QStringLiteral("경고"), QStringLiteral("음악 파일이 아닙니다. "), MessageIcon::Warning);
         close();

@@ -116,6 +116,9 @@ TEST_F(DownloadTest, ReadyDownNamesAndRefusals)
 
     readyDown(*w, url("/files/tone3s-128k.mp3?x=1")); // a query after the name is not part of it
     EXPECT_EQ(w->txtFN->text(), QStringLiteral("tone3s-128k.mp3"));
+    // Longer than the box holds: shown as it will be saved, shortened with its extension.
+    readyDown(*w, url("/files/" + QString(40000, u'a') + ".mp3"));
+    EXPECT_EQ(w->txtFN->text(), QString(251, u'a') + ".mp3");
     EXPECT_TRUE(answers.messages().isEmpty());
     readyDown(*w, url("/files/%B3%EB%B7%A1.mp3"));
 

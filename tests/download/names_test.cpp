@@ -120,11 +120,13 @@ TEST(SafeFileName, NamesAreNeitherReorderedNorHiddenNorStrippedOfTheirExtension)
 
 TEST(SafeFileName, LongKoreanNameKeepsItsExtensionAndWholeCharacters)
 {
-    const QString name = QString(200, QChar(0xAC00)) + ".mp3"; // 600 bytes of Hangul
-    const QString safe = download::safeFileName(name);
-    EXPECT_LE(safe.toUtf8().size(), 255);
-    EXPECT_TRUE(safe.endsWith(".mp3"));
-    EXPECT_EQ(safe, QString(83, QChar(0xAC00)) + ".mp3");
+    for (const int letters : {200, 40000}) { // 600 bytes of Hangul, and far more than a name box holds
+        const QString safe = download::safeFileName(QString(letters, QChar(0xAC00)) + ".mp3");
+        EXPECT_EQ(safe, QString(83, QChar(0xAC00)) + ".mp3");
+    }
+    // A letter outside the basic plane is kept whole or not at all.
+    const QString clef = QString::fromUcs4(U"\U0001D11E");
+    EXPECT_EQ(download::safeFileName(clef.repeated(100) + ".mp3"), clef.repeated(62) + ".mp3");
 }
 
 } // namespace

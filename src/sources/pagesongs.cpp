@@ -219,39 +219,40 @@ bool addAttachments(SongList &list, const QString &text, const QString &prefix, 
     return true;
 }
 
-bool addAudioElements(SongList &list, const platform::HtmlDocument &doc, const QDeadlineTimer &deadline)
+// Hands each element of the tag to `add` until the list is full; false when
+// the deadline passed first.
+template <typename Add>
+bool eachElement(const platform::HtmlDocument &doc, const QString &tag, const SongList &list,
+                 const QDeadlineTimer &deadline, Add add)
 {
-    for (const platform::HtmlElement &audio : doc.getElementsByTagName(QStringLiteral("audio"))) {
+    for (const platform::HtmlElement &element : doc.getElementsByTagName(tag)) {
         if (list.full())
             return true;
         if (deadline.hasExpired())
             return false;
+        add(element);
+    }
+    return true;
+}
+
+bool addAudioElements(SongList &list, const platform::HtmlDocument &doc, const QDeadlineTimer &deadline)
+{
+    return eachElement(doc, QStringLiteral("audio"), list, deadline, [&list](const platform::HtmlElement &audio) {
         list.add(audio.attribute("src"), false);
         for (const platform::HtmlElement &source : audio.getElementsByTagName(QStringLiteral("source")))
             list.add(source.attribute("src"), false);
-    }
-    return true;
+    });
 }
 
 bool addLinks(SongList &list, const platform::HtmlDocument &doc, const QDeadlineTimer &deadline)
 {
-    for (const platform::HtmlElement &a : doc.getElementsByTagName(QStringLiteral("a"))) {
-        if (list.full())
-            return true;
-        if (deadline.hasExpired())
-            return false;
-        list.add(a.attribute("href"), true);
-    }
-    return true;
+    return eachElement(doc, QStringLiteral("a"), list, deadline,
+                       [&list](const platform::HtmlElement &a) { list.add(a.attribute("href"), true); });
 }
 
 bool addOpenGraphAudio(SongList &list, const platform::HtmlDocument &doc, const QDeadlineTimer &deadline)
 {
-    for (const platform::HtmlElement &meta : doc.getElementsByTagName(QStringLiteral("meta"))) {
-        if (list.full())
-            return true;
-        if (deadline.hasExpired())
-            return false;
+    return eachElement(doc, QStringLiteral("meta"), list, deadline, [&list](const platform::HtmlElement &meta) {
         // Some pages write the property under "name".
         QString property = meta.attribute("property");
         if (property.isNull())
@@ -260,8 +261,7 @@ bool addOpenGraphAudio(SongList &list, const platform::HtmlDocument &doc, const 
         if (property == QLatin1String("og:audio") || property == QLatin1String("og:audio:url")
             || property == QLatin1String("og:audio:secure_url"))
             list.add(meta.attribute("content"), false);
-    }
-    return true;
+    });
 }
 
 } // namespace

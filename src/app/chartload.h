@@ -9,9 +9,9 @@
 //
 // A page listing fewer than a whole chart's rows is loaded again, up to
 // `attempts` pages; a failed request, or a page listing more than
-// sources::kMaxChartRows rows (TooLarge, nothing listed), ends the job at once. Every attempt
-// shares one time budget: each page gets what is left of it. The page host's
-// own bounds are put back when the job ends or is stopped.
+// sources::kMaxChartRows rows (TooLarge, nothing listed), ends the job at
+// once. Every attempt shares one time budget: each page gets what is left of
+// it. The page host's own bounds are put back when the job ends or is stopped.
 #include "platform/pagehost/pagehost.h"
 #include "sources/chart.h"
 

@@ -19,7 +19,6 @@ Error networkError(QNetworkReply::NetworkError error, int httpStatus, const QStr
         if (httpStatus >= 300)
             return Error(ErrorCode::Malformed, QStringLiteral("이동할 주소가 없는 응답 HTTP %1").arg(httpStatus));
         return {};
-
     case QNetworkReply::ConnectionRefusedError:
         return Error(ErrorCode::Network, QStringLiteral("연결 거부"));
     case QNetworkReply::HostNotFoundError:

@@ -346,17 +346,17 @@ void HttpServer::applyMisbehaviour(const Request &request, Response &r)
         r.status = 500;
         r.body = "server error";
     }
-    for (const QByteArray &v : request.variants)
-        if (v.startsWith("status") && v.mid(6).toInt() >= 100)
-            r.status = v.mid(6).toInt();
     if (request.hasVariant("hang"))
         r.delayMs = 10 * 60 * 1000;
     if (request.hasVariant("drip"))
         r.bytesPerSecond = 1;
-    // rateN: the body at N KB per second.
-    for (const QByteArray &v : request.variants)
+    // rateN: the body at N KB per second; statusN: the body under status N.
+    for (const QByteArray &v : request.variants) {
         if (v.startsWith("rate") && v.mid(4).toInt() > 0)
             r.bytesPerSecond = v.mid(4).toInt() * 1024;
+        if (v.startsWith("status") && v.mid(6).toInt() >= 100)
+            r.status = v.mid(6).toInt();
+    }
     if ((request.hasVariant("truncated") || request.hasVariant("reset")) && r.cutAfter < 0)
         r.cutAfter = r.bodySize() / 2;
     if (request.hasVariant("reset"))

@@ -96,6 +96,7 @@ TEST_F(SearchTest, RangeChecks)
     } cases[] = {
         {"badrange", app::frmMain::kSearchAttempts, 9}, // re-requested up to the bound, last listing kept
         {"norange", 1, 10},                             // no range span: accepted as it is
+        {"redirect", 2, 10},                            // followed: the page it names is listed
         {"noresults", 1, 1},                            // one grey row that says so
     };
     for (const Case &c : cases) {
@@ -132,6 +133,7 @@ TEST_F(SearchTest, FailedSearchKeepsThePageAndSaysWhy)
         {"manyresults", QStringLiteral("결과가 너무 많음: 32768개")}, // more rows than the window can number
         {"status300", QStringLiteral("이동할 주소가 없는 응답 HTTP 300")}, // its body is no result page
         {"status302", QStringLiteral("잘못된 이동 응답")},
+        {"loop", QStringLiteral("잘못된 이동 응답")}, // redirects are bounded
     };
     w.txtKeyword->setText("abc");
     w.SearchPage = 1;

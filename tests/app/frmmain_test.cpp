@@ -132,6 +132,19 @@ TEST_F(MainWindowTest, LoadFillsTheChartAndDateLine)
     EXPECT_EQ(portal.server().requests().size(), 1);
 }
 
+// The chart is read with the head of the page that answered, not of the
+// redirect before it: its charset decodes the Korean titles.
+TEST_F(MainWindowTest, AChartBehindARedirectIsShownAsItIs)
+{
+    pointHostsAt(portal.baseUrl(), "redirect");
+    app::frmMain w;
+    ASSERT_EQ(loadMain(w), true);
+    EXPECT_EQ(portal.server().requests().size(), 2);
+    EXPECT_EQ(w.lstTop->topLevelItemCount(), 100);
+    EXPECT_EQ(w.lstTop->topLevelItem(0)->text(0), portalsim::catalogue()[0].title);
+    EXPECT_EQ(w.capTime->caption(), portal.options().chartDate + QStringLiteral("기준의 자료입니다.[실시간]"));
+}
+
 TEST_F(MainWindowTest, ShortChartReloadsUpToTheBoundThenKeepsTheLastListing)
 {
     pointHostsAt(portal.baseUrl(), "rows98");
@@ -168,7 +181,7 @@ TEST_F(MainWindowTest, FailedChartLoadsAreToldInTheDateLine)
         {"deepnest", QStringLiteral("페이지를 처리하는 데 2초를 넘김"), 3500},
         {"manyrows", QStringLiteral("차트에 곡이 1000개보다 많음"), 3000}, // no chart, and no list that holds the window
         {"status300", QStringLiteral("이동할 주소가 없는 응답 HTTP 300"), 1500},
-        {"status302", QStringLiteral("잘못된 이동 응답"), 1500}, // Qt refuses the missing address itself
+        {"status302", QStringLiteral("잘못된 이동 응답"), 1500}, // no address to move to
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.variants);

@@ -1,5 +1,6 @@
 // Transfer control against the in-process portal simulator over real HTTP.
 #include "support/media.h"
+#include "platform/transfer/redirects.h"
 #include "platform/transfer/transfercontrol.h"
 #include "portal-sim/portal.h"
 
@@ -122,10 +123,52 @@ TEST_F(TransferTest, WholeFileInChunksWithItsLength)
         EXPECT_EQ(fetch(ine, QLatin1String(c.path)), expected) << c.path;
         EXPECT_EQ(ine.state(), State::Finished) << c.path;
         EXPECT_EQ(ine.httpStatus(), 200);
-        EXPECT_EQ(ine.GetHeader(QStringLiteral("content-length")).toLongLong(), expected.size());
+        // The head is the answer's own: nothing of a redirect's head is joined to it.
+        EXPECT_EQ(ine.GetHeader(QStringLiteral("content-length")), QString::number(expected.size())) << c.path;
+        EXPECT_EQ(ine.GetHeader(QStringLiteral("Location")), QString()) << c.path;
         EXPECT_EQ(ine.bytesRead(), expected.size());
     }
     EXPECT_EQ(ine.url().path(), QStringLiteral("/files/tone1s.wav")); // after the redirect
+}
+
+TEST(Redirects, EachHeadIsFollowedRefusedOrTakenAsTheAnswer)
+{
+    using platform::Hop;
+    using platform::ErrorCode;
+    struct Case {
+        const char *from;
+        int status;
+        const char *location;
+        int hops;
+        Hop::Kind kind;
+        const char *target; // for Follow
+        ErrorCode code;     // for Fail
+    };
+    const Case cases[] = {
+        {"http://a.test/x", 200, "", 0, Hop::Answer, "", ErrorCode::None},
+        {"http://a.test/x", 404, "/y", 0, Hop::Answer, "", ErrorCode::None},
+        {"http://a.test/x", 300, "/y", 0, Hop::Answer, "", ErrorCode::None},   // a choice, not a move
+        {"http://a.test/x", 304, "/y", 0, Hop::Answer, "", ErrorCode::None},
+        {"http://a.test/d/x", 302, "y?q=1", 0, Hop::Follow, "http://a.test/d/y?q=1", ErrorCode::None},
+        {"http://a.test/x", 301, "//b.test/z", 3, Hop::Follow, "http://b.test/z", ErrorCode::None},
+        {"http://a.test/x", 303, "https://a.test/x", 0, Hop::Follow, "https://a.test/x", ErrorCode::None},
+        {"https://a.test/x", 307, "/y", 7, Hop::Follow, "https://a.test/y", ErrorCode::None},
+        {"https://a.test/x", 308, "http://a.test/x", 0, Hop::Fail, "", ErrorCode::Refused},
+        {"http://a.test/x", 302, "", 0, Hop::Fail, "", ErrorCode::Malformed},
+        {"http://a.test/x", 302, "ftp://a.test/f", 0, Hop::Fail, "", ErrorCode::Malformed},
+        {"http://a.test/x", 302, "file:///etc/passwd", 0, Hop::Fail, "", ErrorCode::Malformed},
+        {"http://a.test/x", 302, "/x", 8, Hop::Fail, "", ErrorCode::TooLarge},
+    };
+    for (const Case &c : cases) {
+        const Hop hop = platform::nextHop(QUrl(QLatin1String(c.from)), c.status, c.location, c.hops, 8);
+        SCOPED_TRACE(std::string(c.from) + " " + std::to_string(c.status) + " " + c.location);
+        EXPECT_EQ(hop.kind, c.kind);
+        EXPECT_EQ(hop.target, c.kind == Hop::Follow ? QUrl(QLatin1String(c.target)) : QUrl());
+        EXPECT_EQ(hop.error.code(), c.code);
+        if (c.kind == Hop::Fail) {
+            EXPECT_EQ(hop.error.reason(), QStringLiteral("잘못된 이동 응답"));
+        }
+    }
 }
 
 TEST_F(TransferTest, MisbehavingServersEndInAClearState)

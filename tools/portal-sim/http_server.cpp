@@ -338,9 +338,20 @@ Response HttpServer::handle(const Request &request)
 // route answers: fail (HTTP 500), hang (no answer for ten minutes), drip (the
 // body at the slowest rate), truncated and reset (the body stops half-way,
 // closed or reset), rateN (the body at N KB/s), statusN (the route's body
-// under status N, without a Location to follow).
+// under status N, without a Location to follow), redirect (302 to the same
+// address without the variants) and loop (302 to itself, for ever).
 void HttpServer::applyMisbehaviour(const Request &request, Response &r)
 {
+    if (request.hasVariant("redirect") || request.hasVariant("loop")) {
+        r = Response();
+        r.status = 302;
+        r.body = "moved";
+        QByteArray target = request.target;
+        if (request.hasVariant("redirect"))
+            target = request.query.isEmpty() ? request.path : request.path + '?' + request.query;
+        r.extraHeaders.append({"Location", target});
+        return;
+    }
     if (request.hasVariant("fail")) {
         r = Response();
         r.status = 500;

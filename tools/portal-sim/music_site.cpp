@@ -38,8 +38,6 @@
 //              and Last-Modified each time (same bytes)
 //   norange    Range and If-Range ignored: always 200 with the whole file
 //   fail       HTTP 500;  missing names give 404
-//   redirect   302 to the same address without the variant
-//   loop       302 to itself, for ever
 //   expired    the file host's notice instead of the file: an HTML page
 //              ("이 파일은 기간이 지나 삭제되었습니다") as text/html
 //   expiredmusic  the same page sent as audio/mpeg, after a few blank lines
@@ -262,14 +260,6 @@ QByteArray contentTypeOf(const QString &name)
 Response serveFile(const Request &req, const QByteArray &prefix)
 {
     Response r;
-    if (req.hasVariant("redirect") || req.hasVariant("loop")) {
-        r.status = 302;
-        r.body = "moved";
-        const QByteArray target = req.hasVariant("loop") ? req.target : req.path;
-        r.extraHeaders.append({"Location", target});
-        return r;
-    }
-
     const QStringList names = candidateNames(req.path, prefix);
     QString servedName;
     bool found = false;

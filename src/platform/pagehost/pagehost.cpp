@@ -2,6 +2,7 @@
 
 #include "platform/limits.h"
 #include "platform/neterror.h"
+#include "platform/transfer/redirects.h"
 
 #include <QFutureWatcher>
 #include <QNetworkAccessManager>
@@ -34,18 +35,23 @@ PageHost::~PageHost()
 void PageHost::abandonRunningLoad()
 {
     m_timeout->stop();
-    if (m_reply) {
-        QNetworkReply *old = m_reply;
-        m_reply = nullptr;
-        old->disconnect(this);
-        old->abort();
-        old->deleteLater();
-    }
+    dropReply();
     if (m_build) {
         m_build->disconnect(this);
         m_build->deleteLater();
         m_build = nullptr;
     }
+}
+
+void PageHost::dropReply()
+{
+    if (!m_reply)
+        return;
+    QNetworkReply *old = m_reply;
+    m_reply = nullptr;
+    old->disconnect(this);
+    old->abort();
+    old->deleteLater();
 }
 
 void PageHost::Stop()
@@ -61,12 +67,18 @@ void PageHost::Navigate(const QString &url)
     m_error.clear();
     m_shownHtml.clear();
     m_lastStatus = 0;
-    QNetworkRequest request{QUrl(url)};
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setMaximumRedirectsAllowed(limits::kMaxRedirects);
-    request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray(limits::kUserAgent));
-    QNetworkReply *reply = m_network->get(request);
+    m_hops = 0;
+    send(QUrl(url));
+    m_timeout->start(m_timeoutMs);
+}
+
+// Asks for `url`; a redirect asks again with a reply of its own, within the
+// same time bound.
+void PageHost::send(const QUrl &url)
+{
+    QNetworkReply *reply = m_network->get(plainRequest(url));
     m_reply = reply;
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] { onHead(reply); });
     connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64) {
         if (received > limits::kMaxPageBytes) {
             m_error = Error(ErrorCode::TooLarge, QStringLiteral("페이지가 너무 큼"));
@@ -74,7 +86,26 @@ void PageHost::Navigate(const QString &url)
         }
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { finish(reply); });
-    m_timeout->start(m_timeoutMs);
+}
+
+// A redirect's head is followed or refused at once: its body is not the page.
+void PageHost::onHead(QNetworkReply *reply)
+{
+    if (reply != m_reply)
+        return;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const Hop hop = nextHop(reply->url(), status, reply->rawHeader("Location"), m_hops, limits::kMaxRedirects);
+    if (hop.kind == Hop::Answer)
+        return;
+    dropReply();
+    if (hop.kind == Hop::Fail) {
+        m_timeout->stop();
+        m_lastStatus = status;
+        complete(HtmlDocument(), hop.error);
+        return;
+    }
+    ++m_hops;
+    send(hop.target);
 }
 
 void PageHost::finish(QNetworkReply *reply)

@@ -73,6 +73,9 @@ private:
         ShapedPage shaped;
     };
     using BuildWatcher = QFutureWatcher<Built>;
+    void send(const QUrl &url);
+    void dropReply();
+    void onHead(QNetworkReply *reply);
     void finish(QNetworkReply *reply);
     void startBuild(const QByteArray &bytes, const QByteArray &contentType, const QUrl &url);
     void complete(const HtmlDocument &document, const Error &error);
@@ -86,6 +89,7 @@ private:
     QString m_shownHtml;
     Error m_error;
     int m_lastStatus = 0;
+    int m_hops = 0; // redirects followed so far
     int m_timeoutMs = limits::kRequestTimeoutMs;
     int m_buildLimitMs = limits::kPageBuildLimitMs;
     bool m_busy = false;

@@ -2,6 +2,7 @@
 
 #include "platform/limits.h"
 #include "platform/neterror.h"
+#include "platform/transfer/redirects.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -27,16 +28,19 @@ void PageFetch::start(const QUrl &url)
     m_result.url = url;
     m_headArrived = false;
     m_peeked = false;
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setMaximumRedirectsAllowed(limits::kMaxRedirects);
-    request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray(limits::kUserAgent));
-    QNetworkReply *reply = m_network->get(request);
+    m_hops = 0;
+    send(url);
+    m_timeout.start(m_timeoutMs);
+}
+
+// Asks for `url`; a redirect asks again with a reply of its own.
+void PageFetch::send(const QUrl &url)
+{
+    QNetworkReply *reply = m_network->get(plainRequest(url));
     m_reply = reply;
     connect(reply, &QNetworkReply::metaDataChanged, this, [this] { onMetaData(); });
     connect(reply, &QNetworkReply::readyRead, this, [this] { onReadyRead(); });
     connect(reply, &QNetworkReply::finished, this, [this] { onFinished(); });
-    m_timeout.start(m_timeoutMs);
 }
 
 void PageFetch::stop()
@@ -57,24 +61,35 @@ void PageFetch::dropReply()
     reply->deleteLater();
 }
 
-void PageFetch::onMetaData()
+// Records the answer's head; false when the head was a redirect, which was
+// followed or ended the fetch.
+bool PageFetch::onMetaData()
 {
     if (!m_reply || m_headArrived)
-        return;
+        return true;
     const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    // A redirect that is about to be followed is not the answer yet.
-    if (status >= 300 && status < 400 && m_reply->hasRawHeader("Location"))
-        return;
+    const Hop hop = nextHop(m_reply->url(), status, m_reply->rawHeader("Location"), m_hops, limits::kMaxRedirects);
+    if (hop.kind == Hop::Fail) {
+        fail(hop.error);
+        return false;
+    }
+    if (hop.kind == Hop::Follow) {
+        dropReply();
+        ++m_hops;
+        send(hop.target);
+        return false;
+    }
     m_headArrived = true;
     m_result.status = status;
     m_result.url = m_reply->url();
     m_result.contentType = m_reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    return true;
 }
 
 bool PageFetch::take()
 {
-    if (!m_headArrived)
-        onMetaData();
+    if (!onMetaData())
+        return false;
     if (m_result.status >= 300) {
         m_reply->readAll(); // an error page is not kept
         return true;
@@ -107,7 +122,7 @@ void PageFetch::onReadyRead()
 
 void PageFetch::onFinished()
 {
-    if (!m_reply)
+    if (!m_reply || !onMetaData())
         return;
     const QNetworkReply::NetworkError error = m_reply->error();
     const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

@@ -65,7 +65,8 @@ signals:
     void finished(const platform::PageFetch::Result &result);
 
 private:
-    void onMetaData();
+    void send(const QUrl &url);
+    bool onMetaData();
     void onReadyRead();
     void onFinished();
     // Reads what has arrived; false when the fetch ended meanwhile.
@@ -82,6 +83,7 @@ private:
     Result m_result;
     bool m_headArrived = false;
     bool m_peeked = false;
+    int m_hops = 0; // redirects followed so far
     int m_timeoutMs = limits::kRequestTimeoutMs;
     int m_peekBytes = 16;
 };

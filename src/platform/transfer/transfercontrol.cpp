@@ -2,6 +2,7 @@
 
 #include "platform/limits.h"
 #include "platform/neterror.h"
+#include "platform/transfer/redirects.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -64,25 +65,24 @@ void TransferControl::Execute(const QString &url, const QString &operation)
         return;
     }
 
-    QNetworkRequest request(m_url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setMaximumRedirectsAllowed(m_maxRedirects);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    m_request = plainRequest(m_url);
     // The body is stored byte for byte and compared with Content-Length, so
     // no transparent decompression.
-    request.setRawHeader("Accept-Encoding", "identity");
-    request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray(limits::kUserAgent));
+    m_request.setRawHeader("Accept-Encoding", "identity");
     for (const auto &[name, value] : extraHeaders)
-        request.setRawHeader(name, value);
+        m_request.setRawHeader(name, value);
+    m_hops = 0;
+    send();
+}
 
-    m_reply = m_manager->get(request);
+// Sends the request (again, after a redirect): each hop is a reply of its own.
+void TransferControl::send()
+{
+    m_reply = m_manager->get(m_request);
     m_reply->setReadBufferSize(kReadAheadBytes);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] { onMetaData(); });
     connect(m_reply, &QNetworkReply::readyRead, this, [this] { onReadyRead(); });
     connect(m_reply, &QNetworkReply::finished, this, [this] { onFinished(); });
-    connect(m_reply, &QNetworkReply::redirected, this, [this] { m_lastProgress.start(); });
     m_lastProgress.start();
     m_stallTimer.start(m_timeoutMs);
 }
@@ -122,10 +122,6 @@ void TransferControl::onMetaData()
 {
     if (!m_reply || m_state != State::Connecting)
         return;
-    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    // A redirect that Qt is about to follow is not the answer yet.
-    if (status >= 300 && status < 400 && m_reply->hasRawHeader("Location"))
-        return;
     headArrived();
 }
 
@@ -146,10 +142,6 @@ void TransferControl::onFinished()
     if (!m_reply || (m_state != State::Connecting && m_state != State::Receiving))
         return;
     const QNetworkReply::NetworkError error = m_reply->error();
-    if (error == QNetworkReply::TooManyRedirectsError || error == QNetworkReply::InsecureRedirectError) {
-        fail(networkError(error, 0, m_reply->errorString()));
-        return;
-    }
     if (m_state == State::Connecting && m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
         if (!headArrived())
             return;
@@ -189,10 +181,23 @@ void TransferControl::onStall()
                                                : QStringLiteral("전송이 멈춤 (%1초)").arg((m_timeoutMs + 500) / 1000)));
 }
 
-// Records the response head; false when it is an HTTP error status, which
-// fails the transfer and drops the body.
+// Records the response head; false when it is a redirect (followed or
+// refused) or an HTTP error status, which fails the transfer and drops the body.
 bool TransferControl::headArrived()
 {
+    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const Hop hop = nextHop(m_reply->url(), status, m_reply->rawHeader("Location"), m_hops, m_maxRedirects);
+    if (hop.kind != Hop::Answer) {
+        dropReply();
+        if (hop.kind == Hop::Fail) {
+            fail(hop.error);
+            return false;
+        }
+        ++m_hops;
+        m_request.setUrl(hop.target);
+        send();
+        return false;
+    }
     m_headers = m_reply->rawHeaderPairs();
     m_httpStatus = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     m_url = m_reply->url();

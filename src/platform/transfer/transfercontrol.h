@@ -20,6 +20,7 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QNetworkRequest>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -95,13 +96,16 @@ private:
     void setState(State state);
     void dropReply();
     bool headArrived();
+    void send();
 
     QNetworkAccessManager *m_manager;
     QPointer<QNetworkReply> m_reply;
     QTimer m_stallTimer;
-    QElapsedTimer m_lastProgress; // since the last body bytes or redirect
+    QElapsedTimer m_lastProgress; // since the last body bytes or hop
     QList<QPair<QByteArray, QByteArray>> m_headers;
     QList<QPair<QByteArray, QByteArray>> m_nextHeaders;
+    QNetworkRequest m_request; // sent again to a redirect's target
+    int m_hops = 0;            // redirects followed so far
     QUrl m_url;
     State m_state = State::Idle;
     Error m_error;

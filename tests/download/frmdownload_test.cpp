@@ -165,11 +165,14 @@ TEST_F(DownloadTest, OutcomesOfMisbehavingServers)
         {url("/files/empty.mp3"), true, 0, "0", {}}, // an announced size of 0: an empty file
         {url("/files/tone3s-128k.mp3", "nolength"), true, 48900, "?", {}}, // no length: whole body to the end
         {url("/tiny/seventeen.mp3"), true, 17, "0.0000", {}}, // not "1.6212" (the cut exponent form)
+        // The head of the file, not of the redirect before it: its length and type.
+        {url("/files/tone1s.wav", "redirect"), true, 16044, "0.0153", {}},
         {url("/files/tone3s-128k.mp3", "truncated"), false, 0, "0.0466", QStringLiteral("연결이 끊김"), true},
         {url("/files/tone3s-128k.mp3", "longer"), false, 0, "0.0505", QStringLiteral("연결이 끊김"), true},
         {url("/files/tone3s-128k.mp3", "reset"), false, 0, "0.0466", QStringLiteral("연결이 끊김"), true},
         {url("/files/tone3s-128k.mp3", "fail"), false, 0, "?", QStringLiteral("서버 오류 HTTP 500")},
         {url("/files/missing.mp3"), false, 0, "?", QStringLiteral("HTTP 404")}, // its short error page is no size
+        {url("/files/tone1s.wav", "loop"), false, 0, "?", QStringLiteral("잘못된 이동 응답")},
         {QStringLiteral("http://127.0.0.1:1/files/tone3s-128k.mp3"), false, 0, "?", QStringLiteral("연결 거부")},
     };
     for (const Case &c : cases) {

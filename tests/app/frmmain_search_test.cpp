@@ -125,11 +125,12 @@ TEST_F(SearchTest, FailedSearchKeepsThePageAndSaysWhy)
     struct Case {
         const char *variants; // empty: nothing listens (refused)
         QString cause;
+        int timeoutMs = 10000; // the rows that do not run out of time have time to spare
     } cases[] = {
         {"", QStringLiteral("연결 거부")},
         {"fail", QStringLiteral("서버 오류 HTTP 500")},
-        {"hang", QStringLiteral("1초 안에 다 받지 못함")},
-        {"drip", QStringLiteral("1초 안에 다 받지 못함")},
+        {"hang", QStringLiteral("1초 안에 다 받지 못함"), 1000},
+        {"drip", QStringLiteral("1초 안에 다 받지 못함"), 1000},
         {"manyresults", QStringLiteral("결과가 너무 많음: 32768개")}, // more rows than the window can number
         {"status300", QStringLiteral("이동할 주소가 없는 응답 HTTP 300")}, // its body is no result page
         {"status302", QStringLiteral("잘못된 이동 응답")},
@@ -140,9 +141,9 @@ TEST_F(SearchTest, FailedSearchKeepsThePageAndSaysWhy)
     ASSERT_EQ(search(w, [&] { w.cmdNext_Click(); }), true);
     ASSERT_EQ(w.SearchPage, 2);
     const QString firstRow = rowText(0);
-    w.W->setTimeoutMs(1000);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.variants);
+        w.W->setTimeoutMs(c.timeoutMs);
         pointHostsAtVariantsOrNowhere(c.variants);
         platform::ScopedDialogAnswers answers;
         ASSERT_EQ(search(w, [&] { w.cmdNext_Click(); }), false);

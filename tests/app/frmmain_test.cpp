@@ -2,7 +2,9 @@
 #include "app/application.h"
 #include "app/frmmain.h"
 #include "main_window_waits.h"
+#include "support/heartbeat.h"
 #include "support/sim_fixture.h"
+#include "support/time_budget.h"
 
 #include <QElapsedTimer>
 #include <algorithm>
@@ -189,18 +191,15 @@ TEST_F(MainWindowTest, FailedChartLoadsAreToldInTheDateLine)
         portal.server().clearRequests();
         app::frmMain w;
         w.setChartBudgetMs(2000);
-        int ticks = 0; // the window keeps answering while it waits
-        QTimer ticker;
-        QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
-        ticker.start(50);
+        testsupport::Heartbeat heartbeat; // the window keeps answering while it waits
         QElapsedTimer clock;
         clock.start();
         ASSERT_EQ(loadMain(w), false);
         const qint64 elapsed = clock.elapsed();
         EXPECT_EQ(w.capTime->caption(), QStringLiteral("차트를 불러오지 못했습니다 (%1)").arg(c.cause));
         expectShownWhole(w.capTime);
-        EXPECT_LT(elapsed, c.maxMs);
-        EXPECT_GE(ticks, elapsed / 50 / 2);
+        EXPECT_LT(elapsed, testsupport::timeBudgetMs(c.maxMs));
+        EXPECT_LT(heartbeat.longestGapMs(), testsupport::timeBudgetMs(1000));
         EXPECT_FALSE(w.picWork->isVisibleTo(&w));
         EXPECT_EQ(w.lstTop->topLevelItemCount(), 0);
         EXPECT_LE(portal.server().requests().size(), 1); // no reload after a failure

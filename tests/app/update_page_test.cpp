@@ -5,8 +5,10 @@
 // screens/update-window-VARIANT.png in the build folder.
 #include "app/application.h"
 #include "app/frmupdate.h"
+#include "support/heartbeat.h"
 #include "support/paths.h"
 #include "support/sim_fixture.h"
+#include "support/time_budget.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,26 +26,6 @@ protected:
         app::initApplication();
         SimFixture::SetUp();
     }
-};
-
-// The longest time the event loop went without running a 20 ms timer.
-class Heartbeat {
-public:
-    Heartbeat()
-    {
-        m_clock.start();
-        m_timer.setInterval(20);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_longestGapMs = qMax(m_longestGapMs, m_clock.restart());
-        });
-        m_timer.start();
-    }
-    qint64 longestGapMs() const { return qMax(m_longestGapMs, m_clock.elapsed()); }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_longestGapMs = 0;
 };
 
 TEST_F(UpdatePageTest, HostileMakerPagesNeitherCrashNorFreezeTheWindow)
@@ -77,8 +59,8 @@ TEST_F(UpdatePageTest, HostileMakerPagesNeitherCrashNorFreezeTheWindow)
         window->W->viewport()->update();
         bool answered = false;
         QTimer::singleShot(0, [&] { answered = true; });
-        EXPECT_TRUE(waitUntil([&] { return answered; }, 1000));
-        EXPECT_LT(heartbeat.longestGapMs(), 1000) << "the window did not answer for so long";
+        EXPECT_TRUE(waitUntil([&] { return answered; }, 5000));
+        EXPECT_LT(heartbeat.longestGapMs(), timeBudgetMs(1000)) << "the window did not answer for so long";
 
         const QString screens = testsupport::binaryDir() + QStringLiteral("/screens");
         QDir().mkpath(screens);

@@ -393,39 +393,42 @@ TEST_F(DownloadTest, NothingOfTheLastSongStaysForTheNext)
 // body that trickles is neither given up nor shown as standing still.
 TEST_F(DownloadTest, CancelActsAtOnceOnATrickleWhoseSpeedShows)
 {
-    struct Case {
-        const char *variant;
-        int sampleFromMs; // the first byte is due by then
-    } cases[] = {{"crawl", 150}, {"bytewise", 1200}};
     readyDown(*w, url("/files/tone3s-128k.mp3"));
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.variant);
+    for (const char *variant : {"crawl", "bytewise"}) {
+        SCOPED_TRACE(variant);
         platform::ScopedDialogAnswers local;
-        w->DownURL = url("/files/tone3s-128k.mp3", c.variant);
+        w->DownURL = url("/files/tone3s-128k.mp3", variant);
         w->Ine->setTimeoutMs(2000); // shorter than the run: a trickle is no silence
         QStringList speeds;
         QString tip;
         QTimer sampler;
         QObject::connect(&sampler, &QTimer::timeout, w.get(), [&] { speeds << w->capDown->caption(); });
-        QTimer::singleShot(c.sampleFromMs, w.get(), [&] { sampler.start(100); });
         QElapsedTimer sinceCancel;
-        QTimer::singleShot(c.sampleFromMs + 1500, w.get(), [&] {
-            sampler.stop();
-            tip = w->Pro->toolTip();
-            const QString screens = testsupport::binaryDir() + QStringLiteral("/screens");
-            QDir().mkpath(screens);
-            EXPECT_TRUE(w->grab().save(screens + "/download-trickle-" + c.variant + ".png"));
-            sinceCancel.start();
-            w->CandyButton1_Click();
+        // Sampling starts once the window's 100 ms speed tick has seen the
+        // first body bytes, however late they come; the cancel follows.
+        QMetaObject::Connection firstBytes;
+        firstBytes = QObject::connect(w->Ine, &platform::TransferControl::bodyReadable, w.get(), [&] {
+            QObject::disconnect(firstBytes);
+            QTimer::singleShot(150, w.get(), [&] { sampler.start(100); });
+            QTimer::singleShot(1650, w.get(), [&] {
+                sampler.stop();
+                tip = w->Pro->toolTip();
+                const QString screens = testsupport::binaryDir() + QStringLiteral("/screens");
+                QDir().mkpath(screens);
+                EXPECT_TRUE(w->grab().save(screens + "/download-trickle-" + variant + ".png"));
+                sinceCancel.start();
+                w->CandyButton1_Click();
+            });
         });
         downloadAndWait(*w);
+        QObject::disconnect(firstBytes);
         ASSERT_TRUE(sinceCancel.isValid());
         EXPECT_LT(sinceCancel.elapsed(), 1000);
         ASSERT_EQ(local.messages().size(), 1);
         EXPECT_EQ(local.messages()[0].text, QStringLiteral("취소되었습니다."));
         EXPECT_TRUE(folderEntries().isEmpty()) << folderEntries().join(", ").toStdString();
         ASSERT_FALSE(speeds.isEmpty());
-        if (std::string(c.variant) == "crawl") {
+        if (std::string(variant) == "crawl") {
             for (const QString &speed : speeds)
                 EXPECT_GT(speed.toDouble(), 0) << speeds.join(' ').toStdString();
         } else {
@@ -436,7 +439,7 @@ TEST_F(DownloadTest, CancelActsAtOnceOnATrickleWhoseSpeedShows)
                 << speeds.join(' ').toStdString();
         }
         EXPECT_TRUE(tip.contains(QStringLiteral(" / 47.8 KB\n남은 시간 : "))) << tip.toStdString();
-        if (std::string(c.variant) == "crawl") { // a byte a second may just fall outside the last second
+        if (std::string(variant) == "crawl") { // a byte a second may just fall outside the last second
             EXPECT_FALSE(tip.contains(QStringLiteral("알 수 없음"))) << tip.toStdString();
         }
         EXPECT_EQ(w->capDown->caption(), QStringLiteral("0")); // ended: nothing comes any more

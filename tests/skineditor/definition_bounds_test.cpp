@@ -5,6 +5,7 @@
 #include "editor_fixtures.h"
 #include "editorwindow.h"
 #include "platform/limits.h"
+#include "support/time_budget.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -46,12 +47,6 @@ qint64 cpuMilliseconds()
     return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
-// Sanitizer builds run several times slower; the budgets are upper bounds.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kSlowdown = 4;
-#else
-constexpr int kSlowdown = 1;
-#endif
 
 } // namespace
 
@@ -210,6 +205,6 @@ TEST(DefinitionFiles, LargeDefinitionsOpenInLinearTime)
         ASSERT_TRUE(doc) << c.shape;
         EXPECT_EQ(doc->definition().controls().size(), qsizetype(c.text.count("\n["))) << c.shape;
         EditorWindow window(std::move(*doc));
-        EXPECT_LT(cpuMilliseconds() - start, 1000 * kSlowdown) << c.shape;
+        EXPECT_LT(cpuMilliseconds() - start, testsupport::timeBudgetMs(1000)) << c.shape;
     }
 }

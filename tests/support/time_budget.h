@@ -7,8 +7,15 @@
 
 namespace testsupport {
 
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr int kSanitizerSlowdown = 3;
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SORIMBA_TEST_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(SORIMBA_TEST_SANITIZED)
+// Measured: the page layouts run about five times slower there, and another
+// test beside them slows them further.
+inline constexpr int kSanitizerSlowdown = 6;
 #else
 inline constexpr int kSanitizerSlowdown = 1;
 #endif

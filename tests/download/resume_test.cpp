@@ -115,6 +115,21 @@ TEST_F(ResumeTest, RetryContinuesTheSameVersionAndStartsOverOtherwise)
     }
 }
 
+// "다시 시도" after a failure the server told asks again at once, and that
+// request ends too.
+TEST_F(ResumeTest, ARetryAfterAnErrorStatusAsksAgain)
+{
+    answerRetry(1);
+    readyDown(*w, url("/files/tone3s-128k.mp3", "fail"));
+    portal.server().clearRequests();
+    downloadAndWait(*w, 10000);
+    EXPECT_EQ(titles(), (QStringList{QStringLiteral("실패"), QStringLiteral("실패")}));
+    EXPECT_EQ(told.value(1).text, QStringLiteral("다운로드 실패.\r\n서버 오류 HTTP 500"));
+    EXPECT_EQ(downloadRequests().size(), 2);
+    EXPECT_FALSE(w->IsDownloading());
+    EXPECT_TRUE(folderEntries().isEmpty());
+}
+
 // The window of a new run finds what the last one kept and continues it.
 TEST_F(ResumeTest, ALaterRunContinuesWhatTheLastOneKept)
 {

@@ -258,6 +258,31 @@ TEST_F(TransferTest, StalledAndRefusedConnectionsFailWithinTheBound)
     }
 }
 
+// Whoever hears that a transfer ended may start the next one from that very
+// signal ("다시 시도" does): the next one lives and ends on its own.
+TEST_F(TransferTest, ATransferStartedWhenTheLastEndedLives)
+{
+    const QByteArray wav = mediaFile("tone1s.wav");
+    for (const char *first : {"/files/missing.mp3", "/_v/fail/files/tone1s.wav", "/_v/loop/files/tone1s.wav",
+                              "/_v/reset/files/tone1s.wav", "/files/empty.mp3"}) {
+        SCOPED_TRACE(first);
+        TransferControl ine;
+        BodyReader reader(ine, 2048);
+        bool restarted = false;
+        QObject::connect(&ine, &TransferControl::stateChanged, [&](State state) {
+            if (!restarted && (state == State::Failed || state == State::Finished)) {
+                restarted = true;
+                reader.body.clear();
+                ine.Execute(portal.baseUrl() + QStringLiteral("/files/tone1s.wav"));
+            }
+        });
+        ine.Execute(portal.baseUrl() + QLatin1String(first));
+        EXPECT_TRUE(waitForState(ine, [&] { return restarted && ended(ine); }, 10000));
+        EXPECT_EQ(ine.state(), State::Finished) << ine.error().reason().toStdString();
+        EXPECT_EQ(reader.body, wav);
+    }
+}
+
 TEST_F(TransferTest, HeadThenCancelAndCancelDuringABody)
 {
     TransferControl ine;

@@ -141,9 +141,11 @@ void TransferControl::onFinished()
     m_stallTimer.stop();
     if (!m_reply || (m_state != State::Connecting && m_state != State::Receiving))
         return;
-    const QNetworkReply::NetworkError error = m_reply->error();
-    if (m_state == State::Connecting && m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
-        if (!headArrived())
+    QNetworkReply *reply = m_reply;
+    const QNetworkReply::NetworkError error = reply->error();
+    if (m_state == State::Connecting && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
+        // Whoever hears of the head may have started another request.
+        if (!headArrived() || m_reply != reply)
             return;
     }
     if (error != QNetworkReply::NoError) {
@@ -202,8 +204,10 @@ bool TransferControl::headArrived()
     m_httpStatus = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     m_url = m_reply->url();
     if (m_httpStatus >= 300) {
-        fail(networkError(QNetworkReply::NoError, m_httpStatus));
+        // Dropped before the failure is told: whoever hears it may start the
+        // next request at once, and that one must live.
         dropReply();
+        fail(networkError(QNetworkReply::NoError, m_httpStatus));
         return false;
     }
     setState(m_reply->isFinished() ? State::Finished : State::Receiving);

@@ -61,6 +61,11 @@ void ChartLoad::pageLoaded()
     }
     const platform::HtmlDocument doc = m_host->Document();
     const QList<sources::ChartRow> rows = sources::readChartRows(doc, m_currentTitle);
+    if (doc.textReadingCut()) {
+        result.error = platform::textReadingCutError();
+        end(result);
+        return;
+    }
     if (rows.size() > sources::kMaxChartRows) {
         result.error = platform::Error(platform::ErrorCode::TooLarge,
                                        QStringLiteral("차트에 곡이 %1개보다 많음").arg(sources::kMaxChartRows));

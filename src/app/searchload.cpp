@@ -67,6 +67,11 @@ void SearchLoad::pageLoaded()
     }
     const platform::HtmlDocument doc = m_host->Document();
     const QList<sources::SearchRow> rows = sources::readSearchRows(doc, m_blogHost);
+    const QList<int> announcedCounts = sources::readAnnouncedCounts(doc);
+    if (doc.textReadingCut()) {
+        end(platform::textReadingCutError());
+        return;
+    }
     if (rows.size() > limits::kMaxResultRows) {
         end(platform::Error(platform::ErrorCode::TooLarge, QStringLiteral("결과가 너무 많음: %1개").arg(rows.size())));
         return;
@@ -76,7 +81,7 @@ void SearchLoad::pageLoaded()
     if (!m_running)
         return; // stopped by a listener
     bool rangeAgrees = true;
-    for (int announced : sources::readAnnouncedCounts(doc))
+    for (int announced : announcedCounts)
         rangeAgrees = rangeAgrees && rows.size() == announced;
     if (!rangeAgrees && m_attemptsLeft > 0) {
         requestPage();

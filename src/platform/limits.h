@@ -65,6 +65,11 @@ inline constexpr int kMaxShownWordChars = 64;
 // An element's visible text as the program reads it (a chart row, a search
 // result's title): a list row of a million letters takes seconds to paint.
 inline constexpr int kMaxElementTextChars = 1000;
+// Nodes visited in all while a page's element texts are read: elements
+// nested in each other would otherwise each walk all those inside them, and
+// the page's reading would grow with the square of its size. A real page
+// needs a few thousand; this many take some tens of milliseconds.
+inline constexpr std::int64_t kMaxTextNodeVisits = 2 * 1024 * 1024;
 
 // Waits. A request (a page, a file's head or its next bytes, the player's
 // stream) that brings nothing for this long fails.

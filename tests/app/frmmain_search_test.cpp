@@ -135,6 +135,7 @@ TEST_F(SearchTest, FailedSearchKeepsThePageAndSaysWhy)
         {"status300", QStringLiteral("이동할 주소가 없는 응답 HTTP 300")}, // its body is no result page
         {"status302", QStringLiteral("잘못된 이동 응답")},
         {"loop", QStringLiteral("잘못된 이동 응답")}, // redirects are bounded
+        {"nestedcounts", QStringLiteral("페이지가 너무 복잡함")}, // range spans inside each other, 100,000 deep
     };
     w.txtKeyword->setText("abc");
     w.SearchPage = 1;

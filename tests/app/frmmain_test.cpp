@@ -182,6 +182,7 @@ TEST_F(MainWindowTest, FailedChartLoadsAreToldInTheDateLine)
         {"drip", QStringLiteral("2초 안에 다 받지 못함"), 3000},
         {"deepnest", QStringLiteral("페이지를 처리하는 데 2초를 넘김"), 3500},
         {"manyrows", QStringLiteral("차트에 곡이 1000개보다 많음"), 3000}, // no chart, and no list that holds the window
+        {"nestedrows", QStringLiteral("페이지가 너무 복잡함"), 3000}, // rows inside rows, 30,000 deep
         {"status300", QStringLiteral("이동할 주소가 없는 응답 HTTP 300"), 1500},
         {"status302", QStringLiteral("잘못된 이동 응답"), 1500}, // no address to move to
     };

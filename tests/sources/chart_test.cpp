@@ -2,9 +2,12 @@
 #include "platform/pagehost/pagehost.h"
 #include "sources/chart.h"
 #include "sources/endpoints.h"
+#include "sources/search.h"
 #include "support/sim_fixture.h"
+#include "support/time_budget.h"
 
 #include <QElapsedTimer>
+#include <cstdio>
 
 using namespace testsupport;
 
@@ -178,6 +181,43 @@ TEST(HtmlDocumentBuild, DeepNestingIsReadOrGivenUpInTime)
     clock.start();
     EXPECT_FALSE(platform::HtmlDocument::parse(QStringLiteral("<div>").repeated(100000), QUrl(), QDeadlineTimer(300)));
     EXPECT_LT(clock.elapsed(), 2000);
+}
+
+// Elements nested in each other by the thousand would each walk every
+// element inside them when their text is read: the page's reading is cut
+// short at a bound instead, and says so; an ordinary page is read whole.
+TEST(PageTexts, ElementsNestedInEachOtherAreReadInBoundedTime)
+{
+    struct Case {
+        const char *name;
+        QString html;
+        std::function<void(const platform::HtmlDocument &)> read;
+        bool cut;
+    };
+    QString title;
+    const Case cases[] = {
+        {"chart rows nested through table cells",
+         QStringLiteral("<a onclick=\"playMusicSong('1')\"><table><tr><td>").repeated(30000),
+         [&](const platform::HtmlDocument &doc) { sources::readChartRows(doc, title); }, true},
+        {"announced counts nested in each other", QStringLiteral("<span class=title_num>").repeated(100000),
+         [](const platform::HtmlDocument &doc) { sources::readAnnouncedCounts(doc); }, true},
+        {"search rows nested through table cells",
+         QStringLiteral("<a class=link onclick=\"goCR(this,'rd','u='+urlencode('x'))\"><table><tr><td>").repeated(30000),
+         [](const platform::HtmlDocument &doc) { sources::readSearchRows(doc, QStringLiteral("http://blog/")); }, true},
+        {"an ordinary chart", QStringLiteral("<a onclick=\"playMusicSong('1')\">노래</a><a href=/artist.asp?id=1>가수</a>").repeated(100),
+         [&](const platform::HtmlDocument &doc) { EXPECT_EQ(sources::readChartRows(doc, title).size(), 100); }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const platform::HtmlDocument doc = platform::HtmlDocument::parse(c.html, QUrl("http://h/"));
+        QElapsedTimer clock;
+        clock.start();
+        c.read(doc);
+        const qint64 ms = clock.elapsed();
+        std::printf("[ read ] %-40s %4lld ms\n", c.name, (long long)ms);
+        EXPECT_LT(ms, testsupport::timeBudgetMs(500));
+        EXPECT_EQ(doc.textReadingCut(), c.cut);
+    }
 }
 
 } // namespace

@@ -9,7 +9,8 @@
 // the first title), both (one anchor that is title and artist at once),
 // slow (answers after 1.5 s), deepnest (100,000 unclosed <div> tags before the
 // chart, which takes an HTML parser minutes), manyrows (20,000 more artist
-// anchors after the chart). The server's own failures
+// anchors after the chart), nestedrows (30,000 title anchors nested in each
+// other through table cells after the chart). The server's own failures
 // (fail, hang, drip, reset) apply too.
 #include "portal.h"
 
@@ -70,6 +71,8 @@ QString chartPage(const Request &req, const PortalOptions &options)
     }
     if (req.hasVariant("manyrows"))
         html += QStringLiteral("<a href=/artist.asp?n>n</a>\n").repeated(20000);
+    if (req.hasVariant("nestedrows"))
+        html += QStringLiteral("<a onclick=\"playMusicSong('1')\"><table><tr><td>").repeated(30000);
     html += QStringLiteral("</table>\n<div id=footer><a href=/company/>회사소개</a> <a href=/policy/>이용약관</a></div>\n</body></html>\n");
     return html;
 }

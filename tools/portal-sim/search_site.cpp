@@ -12,7 +12,8 @@
 // Variants: badrange (the span announces ten results but nine follow),
 // norange (no span),
 // emptytext (an extra result anchor with empty text before the others),
-// noresults (no result anchors, no span), manyresults (32,768 results, no span).
+// noresults (no result anchors, no span), manyresults (32,768 results, no span),
+// nestedcounts (100,000 range spans nested in each other after the span).
 #include "portal.h"
 
 #include <QLocale>
@@ -72,6 +73,8 @@ QString searchPage(const Request &req)
                     .arg(page * 10 + 10)
                     .arg(QLocale(QLocale::English).toString(total));
     html += QStringLiteral("<span class=\"title_num_old\">1-10</span></div>\n<ul class=type01>\n");
+    if (req.hasVariant("nestedcounts"))
+        html += QStringLiteral("<span class=title_num>").repeated(100000);
     if (req.hasVariant("emptytext"))
         html += QStringLiteral("<li>") + resultAnchor(blogBase + "emptyblog?Redirect=Log&logNo=1", QString()) + '\n';
     // One more row than a 16-bit row counter can number, as bare anchors.

@@ -3,6 +3,7 @@
 #include "platform/limits.h"
 
 #include <QStringDecoder>
+#include <atomic>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdlib>
@@ -106,6 +107,9 @@ public:
 
     QByteArray utf8; // gumbo's tree points into this text
     QUrl baseUrl;
+    // What reading element texts may still visit (see limits.h); shared by
+    // every copy, and counted down from whichever thread reads.
+    mutable std::atomic<std::int64_t> textVisitsLeft{limits::kMaxTextNodeVisits};
     GumboArena arena; // owns the tree; declared after utf8 so it goes first
     GumboOutput *output = nullptr;
 };
@@ -187,11 +191,11 @@ private:
     bool m_pendingBlank = false;
 };
 
-QString visibleText(const GumboNode *root)
+QString visibleText(const GumboNode *root, std::atomic<std::int64_t> &visitsLeft)
 {
     VisibleText out;
-    walk(root, [&out](const GumboNode *node) {
-        if (out.full())
+    walk(root, [&](const GumboNode *node) {
+        if (out.full() || visitsLeft.fetch_sub(1, std::memory_order_relaxed) <= 0)
             return false;
         if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE || node->type == GUMBO_NODE_CDATA) {
             // Only as much of a long text as could still be shown is decoded.
@@ -248,7 +252,7 @@ QString HtmlElement::className() const
 
 QString HtmlElement::outerText() const
 {
-    return visibleText(m_node);
+    return visibleText(m_node, m_doc->textVisitsLeft);
 }
 
 QString HtmlElement::onclick() const
@@ -285,6 +289,16 @@ std::optional<HtmlDocument> HtmlDocument::parse(const QString &html, const QUrl 
 const GumboNode *HtmlDocument::root() const
 {
     return m_data ? m_data->output->root : nullptr;
+}
+
+bool HtmlDocument::textReadingCut() const
+{
+    return m_data && m_data->textVisitsLeft.load(std::memory_order_relaxed) <= 0;
+}
+
+Error textReadingCutError()
+{
+    return Error(ErrorCode::TooLarge, QStringLiteral("페이지가 너무 복잡함"));
 }
 
 QUrl HtmlDocument::url() const

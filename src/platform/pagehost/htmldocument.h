@@ -2,6 +2,8 @@
 // The document model of a loaded page: a real HTML5 tree (gumbo) with the few
 // read operations the program needs. Elements stay valid as long as any copy
 // of them or of their document is alive.
+#include "platform/error.h"
+
 #include <QDeadlineTimer>
 #include <QList>
 #include <QString>
@@ -25,7 +27,8 @@ public:
     QString className() const;
     // The visible text: white space collapsed to single blanks, trimmed;
     // script and style contents are not text. At most
-    // limits::kMaxElementTextChars characters (the rest is cut).
+    // limits::kMaxElementTextChars characters (the rest is cut). Cut short,
+    // too, once the document's reading budget is spent (textReadingCut()).
     QString outerText() const;
     // The inline click handler's source; a null string when there is none.
     QString onclick() const;
@@ -56,6 +59,10 @@ public:
 
     QUrl url() const;
     bool isEmpty() const { return !m_data; }
+    // True once reading element texts has visited limits::kMaxTextNodeVisits
+    // nodes (elements nested in each other by the thousand): texts read since
+    // are cut short, so what was read is not the page's.
+    bool textReadingCut() const;
     // Every element with that tag name (lower case), in document order.
     QList<HtmlElement> getElementsByTagName(const QString &tag) const;
 
@@ -65,6 +72,9 @@ private:
     const GumboInternalNode *root() const;
     std::shared_ptr<const HtmlDocumentData> m_data;
 };
+
+// The failure of a page whose reading was cut short (textReadingCut()).
+Error textReadingCutError();
 
 // Decodes page bytes by the charset the server declared (Content-Type value);
 // the Korean code page when none or an unknown one is declared.

@@ -129,10 +129,21 @@ TEST_F(MediaPlayerTest, FastForwardAndFastReverse)
 
 TEST_F(MediaPlayerTest, ErrorsShowAsStatusAndTheNextAddressPlays)
 {
-    w.setURL(url("/media/missing.mp3"));
-    ASSERT_TRUE(pumpUntil([&] { return w.state() == State::Error; })) << w.status().toStdString();
-    EXPECT_TRUE(w.status().startsWith(QStringLiteral("오류: "))) << w.status().toStdString();
-    EXPECT_TRUE(bool(w.error()));
+    // The cause is told in Korean, as the download window tells it.
+    const struct {
+        QString address;
+        QString status;
+    } failures[] = {
+        {url("/media/missing.mp3"), QStringLiteral("오류: 파일을 열 수 없습니다 (HTTP 404)")},
+        {url("/_v/fail/media/tone3s.mp3"), QStringLiteral("오류: 파일을 열 수 없습니다 (서버 오류 HTTP 500)")},
+        {QStringLiteral("http://127.0.0.1:1/x.mp3"), QStringLiteral("오류: 파일을 열 수 없습니다 (연결 거부)")},
+    };
+    for (const auto &f : failures) {
+        w.setURL(f.address);
+        ASSERT_TRUE(pumpUntil([&] { return w.state() == State::Error; })) << w.status().toStdString();
+        EXPECT_EQ(w.status(), f.status);
+        EXPECT_TRUE(bool(w.error()));
+    }
 
     w.setURL(url("/media/tone30s-32k.mp3"));
     EXPECT_TRUE(pumpUntil([&] { return w.state() == State::Playing; })) << w.status().toStdString();

@@ -1,9 +1,11 @@
 #include "platform/mediaplayer/mediaplayer.h"
 
 #include "platform/limits.h"
+#include "platform/neterror.h"
 
 #include <QByteArray>
 #include <QMetaObject>
+#include <QRegularExpression>
 #include <clocale>
 #include <cstdlib>
 #include <mpv/client.h>
@@ -18,12 +20,37 @@ constexpr double kFastForwardSpeed = 4.0;
 constexpr int kReverseTickMs = 250;
 constexpr double kReverseStepSeconds = 1.5;
 
-Error errorCause(int code, const QString &logged)
+// The cause in a line the engine logged while opening an address, in the
+// words the rest of the program uses; null for any other line. The cause
+// comes first ("HTTP error 404"), the engine's own summary ("Failed to
+// open ...") after it.
+QString causeInLogLine(const QString &line)
+{
+    static const QRegularExpression httpError(QStringLiteral("HTTP error (\\d{3})"));
+    const QRegularExpressionMatch http = httpError.match(line);
+    if (http.hasMatch())
+        return networkError(QNetworkReply::NoError, http.captured(1).toInt()).reason();
+    const struct {
+        const char *text;
+        QNetworkReply::NetworkError error;
+    } known[] = {
+        {"Connection refused", QNetworkReply::ConnectionRefusedError},
+        {"resolve hostname", QNetworkReply::HostNotFoundError},
+        {"Connection reset", QNetworkReply::RemoteHostClosedError},
+        {"timed out", QNetworkReply::TimeoutError},
+    };
+    for (const auto &k : known)
+        if (line.contains(QLatin1String(k.text), Qt::CaseInsensitive))
+            return networkError(k.error, 0).reason();
+    return {};
+}
+
+Error errorCause(int code, const QString &cause)
 {
     switch (code) {
     case MPV_ERROR_LOADING_FAILED:
-        return Error(ErrorCode::Io, logged.isEmpty() ? QStringLiteral("파일을 열 수 없습니다")
-                                                     : QStringLiteral("파일을 열 수 없습니다 (%1)").arg(logged));
+        return Error(ErrorCode::Io, cause.isEmpty() ? QStringLiteral("파일을 열 수 없습니다")
+                                                    : QStringLiteral("파일을 열 수 없습니다 (%1)").arg(cause));
     case MPV_ERROR_UNKNOWN_FORMAT:
         return Error(ErrorCode::Unsupported, QStringLiteral("지원하지 않는 형식입니다"));
     case MPV_ERROR_NOTHING_TO_PLAY:
@@ -31,7 +58,7 @@ Error errorCause(int code, const QString &logged)
     case MPV_ERROR_AO_INIT_FAILED:
         return Error(ErrorCode::Internal, QStringLiteral("소리 장치를 열 수 없습니다"));
     default:
-        return Error(ErrorCode::Internal, QString::fromUtf8(mpv_error_string(code)));
+        return Error(ErrorCode::Internal, QStringLiteral("재생할 수 없습니다 (재생기 오류 %1)").arg(code));
     }
 }
 
@@ -82,7 +109,8 @@ MediaPlayer::MediaPlayer(QObject *parent) : QObject(parent)
         m_mpv = nullptr;
         return;
     }
-    mpv_request_log_messages(m_mpv, "error");
+    // A failed request's cause is logged as a warning ("HTTP error 404").
+    mpv_request_log_messages(m_mpv, "warn");
     mpv_observe_property(m_mpv, kPause, "pause", MPV_FORMAT_FLAG);
     mpv_observe_property(m_mpv, kCacheWait, "paused-for-cache", MPV_FORMAT_FLAG);
     mpv_observe_property(m_mpv, kDuration, "duration", MPV_FORMAT_DOUBLE);
@@ -122,6 +150,12 @@ void MediaPlayer::drainEvents()
         if (!m_mpv)
             break;
     }
+    // The engine hands out its log lines only once no event is waiting, so a
+    // failure's cause is read after the failure itself.
+    if (m_failure && m_mpv) {
+        setError(errorCause(*m_failure, m_loadCause));
+        m_failure.reset();
+    }
     updateState();
 }
 
@@ -133,7 +167,8 @@ void MediaPlayer::handleEvent(const mpv_event &event)
         m_awaitingStart = false;
         m_loading = true;
         m_loaded = m_ended = m_stopped = false;
-        m_lastLogError.clear();
+        m_loadCause.clear();
+        m_failure.reset();
         break;
     case MPV_EVENT_FILE_LOADED:
         m_loading = false;
@@ -150,14 +185,15 @@ void MediaPlayer::handleEvent(const mpv_event &event)
         if (end->reason == MPV_END_FILE_REASON_EOF)
             m_ended = true;
         else if (end->reason == MPV_END_FILE_REASON_ERROR)
-            setError(errorCause(end->error, m_lastLogError));
+            m_failure = end->error; // told once the log lines before it are read
         else
             m_stopped = true;
         break;
     }
     case MPV_EVENT_LOG_MESSAGE: {
         const auto *msg = static_cast<const mpv_event_log_message *>(event.data);
-        m_lastLogError = QString::fromUtf8(msg->text).trimmed();
+        if (m_loadCause.isEmpty())
+            m_loadCause = causeInLogLine(QString::fromUtf8(msg->text));
         break;
     }
     case MPV_EVENT_PROPERTY_CHANGE: {

@@ -27,6 +27,7 @@
 #include <QString>
 #include <QTimer>
 #include <atomic>
+#include <optional>
 
 struct mpv_handle;
 struct mpv_event;
@@ -145,7 +146,8 @@ private:
     QString m_url;
     State m_state = State::Ready;
     Error m_error;
-    QString m_lastLogError;
+    QString m_loadCause; // why the current address could not be opened, in Korean
+    std::optional<int> m_failure; // the engine's error code of a failed load, until its cause is read
     // What mpv has told us, kept from its property change events.
     bool m_awaitingStart = false; // a new address was given, its start not yet seen
     bool m_loading = false;   // between start-file and file-loaded

@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 #include <cstring>
 
 namespace download {
@@ -97,6 +99,7 @@ void FileTransfer::start(const QString &url, const QString &path)
     m_kept = TargetFile::kept(path);
     if (m_kept && !(m_kept->validators.url == url && m_kept->size > 0 && m_kept->size < m_kept->validators.length))
         m_kept.reset();
+    m_cancelWhileCommitting = false;
     m_step = Step::Asking;
     m_stateConnection = connect(m_ine, &platform::TransferControl::stateChanged, this, &FileTransfer::onStateChanged);
     m_bodyConnection = connect(m_ine, &platform::TransferControl::bodyReadable, this, &FileTransfer::readBody);
@@ -112,18 +115,28 @@ void FileTransfer::ask()
     m_ine->Execute(m_url, QStringLiteral("GET"));
 }
 
+platform::Error FileTransfer::cancelled()
+{
+    return platform::Error(platform::ErrorCode::Cancelled, QStringLiteral("취소됨"));
+}
+
 void FileTransfer::cancel()
 {
     if (!running() || m_step == Step::Ending)
         return;
+    // The disk is given the last bytes already: the stored file is removed
+    // once it is there, and the cancel is told then.
+    if (m_step == Step::Committing) {
+        m_cancelWhileCommitting = true;
+        return;
+    }
     release();
     // A cancel leaves nothing, not even what an earlier attempt kept.
     m_file.reset();
     TargetFile::drop(m_path);
     m_step = Step::Ending;
     QMetaObject::invokeMethod(
-        this, [this] { end({platform::Error(platform::ErrorCode::Cancelled, QStringLiteral("취소됨"))}); },
-        Qt::QueuedConnection);
+        this, [this] { end({cancelled()}); }, Qt::QueuedConnection);
 }
 
 // Lets go of the transfer control: no more of its signals, no connection.
@@ -250,13 +263,45 @@ void FileTransfer::bodyEnded()
             platform::ErrorCode::Truncated,
             QStringLiteral("받은 크기가 알린 크기와 다릅니다 (%1 / %2 바이트)").arg(m_bytesReceived).arg(m_size))});
     }
-    if (!m_file->commit())
-        return end({writeFailure()});
-    if (m_size >= 0 && QFileInfo(m_path).size() != m_size) { // the stored length, checked on disk
-        QFile::remove(m_path);
-        return end({platform::Error(platform::ErrorCode::Io, QStringLiteral("저장된 크기가 알린 크기와 다릅니다"))});
-    }
-    end({});
+    commitOnWorker();
+}
+
+// Writing out the last bytes and waiting for the disk to hold them takes as
+// long as the disk needs (seconds on a slow stick or a network share), so it
+// is done on a worker thread, and the window goes on answering. The file is
+// shared with the worker: a transfer destroyed meanwhile leaves the worker to
+// finish with it.
+void FileTransfer::commitOnWorker()
+{
+    enum class Commit { Stored, WriteFailed, SizeDiffers };
+    m_step = Step::Committing;
+    std::shared_ptr<TargetFile> file(m_file.release());
+    auto *watcher = new QFutureWatcher<Commit>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, file] {
+        watcher->deleteLater();
+        if (m_cancelWhileCommitting) {
+            QFile::remove(m_path);
+            return end({cancelled()});
+        }
+        switch (watcher->result()) {
+        case Commit::Stored:
+            return end({});
+        case Commit::WriteFailed:
+            return end({platform::Error(platform::ErrorCode::Io,
+                                        writeFailureText(*file, QFileInfo(m_path).absolutePath()))});
+        case Commit::SizeDiffers:
+            return end({platform::Error(platform::ErrorCode::Io, QStringLiteral("저장된 크기가 알린 크기와 다릅니다"))});
+        }
+    });
+    watcher->setFuture(QtConcurrent::run([file, path = m_path, size = m_size] {
+        if (!file->commit())
+            return Commit::WriteFailed;
+        if (size >= 0 && QFileInfo(path).size() != size) { // the stored length, checked on disk
+            QFile::remove(path);
+            return Commit::SizeDiffers;
+        }
+        return Commit::Stored;
+    }));
 }
 
 } // namespace download

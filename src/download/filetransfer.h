@@ -17,7 +17,8 @@
 // other answer starts over. A web page sent in place of the song (by its type
 // or by how its body starts) fails the download and keeps nothing. cancel()
 // ends it at any moment and leaves nothing, not even what an earlier attempt
-// kept.
+// kept. A cancel while the finished file is being written out to the disk
+// takes effect once it is there (the file is then removed).
 #include "download/targetfile.h"
 #include "platform/transfer/transfercontrol.h"
 
@@ -76,13 +77,15 @@ signals:
     void finished(const download::FileTransfer::Result &result);
 
 private:
-    enum class Step { Idle, Asking, AskingAgain, Receiving, Ending };
+    enum class Step { Idle, Asking, AskingAgain, Receiving, Committing, Ending };
 
     void ask();
     void onStateChanged(platform::TransferControl::State state);
     void headArrived();
     void readBody();
     void bodyEnded();
+    void commitOnWorker();
+    static platform::Error cancelled();
     void end(const Result &result);
     platform::Error writeFailure() const;
     void release();
@@ -99,6 +102,7 @@ private:
     qint64 m_bytesReceived = 0;
     qint64 m_resumedFrom = 0;
     bool m_readQueued = false;
+    bool m_cancelWhileCommitting = false;
     QMetaObject::Connection m_stateConnection;
     QMetaObject::Connection m_bodyConnection;
 };

@@ -5,6 +5,7 @@
 #include "download/filetransfer.h"
 #include "support/sim_fixture.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <optional>
 
@@ -73,6 +74,27 @@ TEST_F(TransferErrorsTest, EachFailureEndsWithItsOwnKind)
             EXPECT_EQ(r->error.reason(), c.reason);
         }
     }
+}
+
+// The last bytes are written out to the disk on a worker: a cancel that
+// comes meanwhile takes effect once they are there, and leaves nothing.
+TEST_F(TransferErrorsTest, ACancelWhileTheFileIsWrittenOutLeavesNothing)
+{
+    platform::TransferControl ine;
+    FileTransfer transfer(&ine);
+    std::optional<FileTransfer::Result> result;
+    QObject::connect(&transfer, &FileTransfer::finished, [&](const FileTransfer::Result &r) { result = r; });
+    qint64 size = -1;
+    QObject::connect(&transfer, &FileTransfer::sizeKnown, [&](qint64 s) { size = s; });
+    // Posted with the last chunk, so it runs before the worker's end is heard.
+    QObject::connect(&transfer, &FileTransfer::progressed, [&](qint64 counter) {
+        if (size > 0 && counter >= size)
+            QMetaObject::invokeMethod(&transfer, [&] { transfer.cancel(); }, Qt::QueuedConnection);
+    });
+    transfer.start(url("/files/tone1s.wav"), folder.filePath(QStringLiteral("song.wav")));
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }, 10000));
+    EXPECT_EQ(result->outcome(), FileTransfer::Outcome::Cancelled);
+    EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 } // namespace

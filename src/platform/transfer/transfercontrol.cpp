@@ -157,6 +157,15 @@ void TransferControl::onFinished()
         fail(Error(ErrorCode::Network, QStringLiteral("응답이 없습니다")));
         return;
     }
+    // A body that ends short of its announced length was cut, whatever the
+    // network layer made of the broken connection (a reset is at times
+    // reported as a plain end).
+    bool known = false;
+    const qint64 announced = headerValue(m_headers, "Content-Length").trimmed().toLongLong(&known);
+    if (known && bytesArrived() < announced) {
+        fail(networkError(QNetworkReply::RemoteHostClosedError, 0));
+        return;
+    }
     setState(State::Finished);
 }
 

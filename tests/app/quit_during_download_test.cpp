@@ -6,6 +6,7 @@
 #include "platform/dialogs.h"
 #include "platform/mpris/mprisservice.h"
 #include "support/sim_fixture.h"
+#include "support/time_budget.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -98,11 +99,11 @@ TEST_F(QuitDuringDownloadTest, BothAnswers)
             EXPECT_TRUE(download->isVisible());
             download->CandyButton1_Click(); // the user's own cancel, later
         }
-        ASSERT_TRUE(!ended.isEmpty() || ended.wait(1000));
+        ASSERT_TRUE(!ended.isEmpty() || ended.wait(10000));
         if (quit) {
-            EXPECT_TRUE(waitUntil([&] { return !w.isVisible(); }, 1000));
+            EXPECT_TRUE(waitUntil([&] { return !w.isVisible(); }, 10000));
         }
-        EXPECT_LT(sinceClose.elapsed(), 1000);
+        EXPECT_LT(sinceClose.elapsed(), testsupport::timeBudgetMs(1000));
         EXPECT_TRUE(folderEntries().isEmpty()) << folderEntries().join(", ").toStdString();
 
         QStringList texts;

@@ -19,10 +19,10 @@ class TransferErrorsTest : public SimFixture {
 protected:
     // Downloads address into the folder and returns how it ended; with
     // `cancel`, the download is cancelled right after it started.
-    std::optional<FileTransfer::Result> download(const QString &address, bool cancel = false)
+    std::optional<FileTransfer::Result> download(const QString &address, bool cancel = false, int timeoutMs = 10000)
     {
         platform::TransferControl ine;
-        ine.setTimeoutMs(500);
+        ine.setTimeoutMs(timeoutMs);
         FileTransfer transfer(&ine);
         std::optional<FileTransfer::Result> result;
         QObject::connect(&transfer, &FileTransfer::finished,
@@ -48,6 +48,7 @@ TEST_F(TransferErrorsTest, EachFailureEndsWithItsOwnKind)
         ErrorCode kind;
         FileTransfer::Outcome outcome;
         QString reason; // what the window shows after "다운로드 실패."
+        int timeoutMs = 10000; // short only where the time-out is what is tested
     } cases[] = {
         {url("/files/tone1s.wav"), false, ErrorCode::None, FileTransfer::Outcome::Stored, {}},
         {"http://127.0.0.1:1/files/tone1s.wav", false, ErrorCode::Network, FileTransfer::Outcome::Failed,
@@ -57,16 +58,16 @@ TEST_F(TransferErrorsTest, EachFailureEndsWithItsOwnKind)
         {url("/_v/fail/files/tone1s.wav"), false, ErrorCode::Server, FileTransfer::Outcome::Failed,
          QStringLiteral("서버 오류 HTTP 500")},
         {url("/_v/hang/files/tone1s.wav"), false, ErrorCode::TimedOut, FileTransfer::Outcome::Failed,
-         QStringLiteral("0.5초 동안 응답 없음")},
+         QStringLiteral("0.5초 동안 응답 없음"), 500},
         {url("/_v/silent/files/tone1s.wav"), false, ErrorCode::TimedOut, FileTransfer::Outcome::Failed,
-         QStringLiteral("전송이 멈춤 (1초)")},
+         QStringLiteral("전송이 멈춤 (1초)"), 500},
         {url("/_v/expired/files/tone1s.wav"), false, ErrorCode::Unsupported, FileTransfer::Outcome::Failed,
          QStringLiteral("서버가 음악 대신 웹 페이지를 보냄")},
         {url("/_v/hang/files/tone1s.wav"), true, ErrorCode::Cancelled, FileTransfer::Outcome::Cancelled, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.address.toStdString() + (c.cancel ? " (cancelled)" : ""));
-        const std::optional<FileTransfer::Result> r = download(c.address, c.cancel);
+        const std::optional<FileTransfer::Result> r = download(c.address, c.cancel, c.timeoutMs);
         ASSERT_TRUE(r.has_value());
         EXPECT_EQ(r->error.code(), c.kind) << r->error.text().toStdString();
         EXPECT_EQ(r->outcome(), c.outcome);

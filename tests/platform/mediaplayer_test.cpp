@@ -108,13 +108,14 @@ TEST_F(MediaPlayerTest, FastForwardAndFastReverse)
     w.setURL(url("/media/tone30s-32k.mp3"));
     ASSERT_TRUE(pumpUntil([&] { return w.state() == State::Playing; })) << w.status().toStdString();
 
-    // Fast forward: well over twice the wall-clock time passes in the media.
+    // Fast forward: over twice the wall-clock time passes in the media (12 s
+    // take 3 s at the fast speed; the start's delay is spread over them).
     w.controls().fastForward();
     const double from = w.controls().currentPosition();
     QElapsedTimer clock;
     clock.start();
-    ASSERT_TRUE(pumpUntil([&] { return w.controls().currentPosition() >= from + 4; }, 4000));
-    EXPECT_LT(clock.elapsed(), 2000 * 0.9 + 500);
+    ASSERT_TRUE(pumpUntil([&] { return w.controls().currentPosition() >= from + 12; }, 10000));
+    EXPECT_LT(clock.elapsed(), 6000);
 
     // Fast reverse: the position goes back towards the start.
     w.controls().setCurrentPosition(20);

@@ -1,5 +1,6 @@
 #include "http_server.h"
 
+#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QPointer>
 #include <QTcpServer>
@@ -79,7 +80,14 @@ public:
         connect(socket, &QTcpSocket::disconnected, this, [this] { deleteLater(); });
         m_throttle.setInterval(kThrottleTickMs);
         connect(&m_throttle, &QTimer::timeout, this, [this] {
-            m_allowance += m_response.msPerByte > 0 ? 1 : qMax<qint64>(1, m_response.bytesPerSecond * kThrottleTickMs / 1000);
+            if (m_response.msPerByte > 0) {
+                m_allowance += 1;
+            } else {
+                // What the rate allows since the head, so that ticks a busy
+                // machine delivers late catch up; at least a byte a tick.
+                const qint64 due = m_response.bytesPerSecond * m_throttleClock.elapsed() / 1000;
+                m_allowance = qMax<qint64>(1, due - m_sent);
+            }
             pumpBody();
         });
     }
@@ -136,6 +144,7 @@ private:
         if (r.cutAfter >= 0 && r.cutAfter < m_limit)
             m_limit = r.cutAfter;
         m_allowance = 0;
+        m_throttleClock.start();
         if (r.bytesPerSecond > 0 || r.msPerByte > 0)
             m_throttle.start(r.msPerByte > 0 ? r.msPerByte : kThrottleTickMs);
         pumpBody();
@@ -193,6 +202,7 @@ private:
     QByteArray m_slice;
     Response m_response;
     QTimer m_throttle;
+    QElapsedTimer m_throttleClock; // since the head of the response being sent
     qint64 m_sent = 0;
     qint64 m_limit = 0;
     qint64 m_allowance = 0;

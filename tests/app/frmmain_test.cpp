@@ -251,26 +251,35 @@ TEST_F(MainWindowTest, TheChartIsLoadedAgainWithF5OrADoubleClickOnTheDateLine)
 // sliding its busy panel out) lets the load go: nothing more is asked or shown.
 TEST_F(MainWindowTest, ClosingTheWindowDuringTheChartLoadEndsIt)
 {
-    pointHostsAt(portal.baseUrl(), "slow,rows98"); // would be loaded again and again
+    // Each window asks with a variant of its own ("first", "second"; the
+    // server ignores them): a request of the first that reaches the server
+    // late is not counted as the second's.
+    const auto requestsOf = [&](const char *window) {
+        qsizetype n = 0;
+        for (const auto &r : portal.server().requests())
+            n += r.hasVariant(window) ? 1 : 0;
+        return n;
+    };
+    pointHostsAt(portal.baseUrl(), "slow,rows98,first"); // would be loaded again and again
     {
         app::frmMain w; // made and destroyed during its load: the load goes with it
         w.refreshTop();
     }
-    portal.server().clearRequests();
+    pointHostsAt(portal.baseUrl(), "slow,rows98,second");
     {
         app::frmMain w;
         w.show();
         int finished = 0;
         QObject::connect(&w, &app::frmMain::chartFinished, [&] { ++finished; });
         w.refreshTop();
-        ASSERT_TRUE(waitUntil([&] { return portal.server().requests().size() == 1; }));
+        ASSERT_TRUE(waitUntil([&] { return requestsOf("second") == 1; }));
         w.close();
         EXPECT_FALSE(w.loadRunning());
         EXPECT_FALSE(w.picWork->isVisibleTo(&w));
         EXPECT_FALSE(w.W->Busy());
         QCoreApplication::processEvents();
         EXPECT_EQ(finished, 0);
-        EXPECT_EQ(portal.server().requests().size(), 1);
+        EXPECT_EQ(requestsOf("second"), 1);
     }
     pointHostsAt(portal.baseUrl());
     app::frmMain w;

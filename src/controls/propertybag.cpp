@@ -295,6 +295,10 @@ namespace {
 // Definitions are small resources; a bound keeps a damaged file from asking
 // for unreasonable memory through a file reference.
 constexpr qint64 kMaxDefinitionBytes = limits::kMaxDefinitionBytes;
+// All the files one definition refers to, together: each copy is held in
+// memory, so many keys naming one large file would otherwise ask for it many
+// times over.
+constexpr qint64 kMaxReferencedBytes = 4 * limits::kMaxDefinitionBytes;
 
 QString quoted(const QString &s)
 {
@@ -359,7 +363,9 @@ QString formatValue(const PropertyValue &v)
 // Reads one value from a line; every read is checked against the line's end.
 class ValueReader {
 public:
-    explicit ValueReader(QStringView s) : m_s(s) {}
+    // `referencedBytesLeft` is what files referred to may still bring; it is
+    // shared by the lines of one definition.
+    ValueReader(QStringView s, qint64 &referencedBytesLeft) : m_s(s), m_referencedBytesLeft(referencedBytesLeft) {}
 
     std::optional<PropertyValue> read(QString *why)
     {
@@ -530,8 +536,14 @@ private:
             }
             return r.decoded;
         }
-        if (body.startsWith(QLatin1String("file:")))
-            return WindowDefinition::readFile(body.sliced(5).toString(), why);
+        if (body.startsWith(QLatin1String("file:"))) {
+            auto data = WindowDefinition::readFile(body.sliced(5).toString(), why);
+            if (data && (m_referencedBytesLeft -= data->size()) < 0) {
+                *why = QStringLiteral("the files referred to hold more than %1 bytes in all").arg(kMaxReferencedBytes);
+                return std::nullopt;
+            }
+            return data;
+        }
         *why = QStringLiteral("data must start with base64: or file:");
         return std::nullopt;
     }
@@ -623,6 +635,7 @@ private:
 
     QStringView m_s;
     qsizetype m_i = 0;
+    qint64 &m_referencedBytesLeft;
 };
 
 } // namespace
@@ -652,6 +665,7 @@ std::optional<WindowDefinition> WindowDefinition::parse(QStringView text, QStrin
     WindowDefinition def;
     PropertyBag *current = nullptr;
     qsizetype lineNo = 0;
+    qint64 referencedBytesLeft = kMaxReferencedBytes;
     for (QStringView line : text.split(QLatin1Char('\n'))) {
         ++lineNo;
         line = line.trimmed();
@@ -676,7 +690,7 @@ std::optional<WindowDefinition> WindowDefinition::parse(QStringView text, QStrin
             return failAt(QStringLiteral("\"key = value\" expected"));
         const QString key = line.first(eq).trimmed().toString();
         QString why;
-        const auto value = ValueReader(line.sliced(eq + 1)).read(&why);
+        const auto value = ValueReader(line.sliced(eq + 1), referencedBytesLeft).read(&why);
         if (!value)
             return failAt(why);
         if (!current)
@@ -764,6 +778,7 @@ std::optional<QString> WindowDefinition::replaceSection(QStringView text, const 
     const auto keyLine = [&](const QString &key) {
         return key + QStringLiteral(" = ") + formatValue(*properties.find(key));
     };
+    qint64 referencedBytesLeft = kMaxReferencedBytes;
     QStringList out;
     QSet<QString> written;       // keys of the section already placed (case-folded)
     bool inside = name.isEmpty(); // keys before any header form the unnamed section
@@ -812,7 +827,7 @@ std::optional<QString> WindowDefinition::replaceSection(QStringView text, const 
         if (!now || written.contains(folded(key)))
             continue; // removed, or a repeat of a key already placed
         QString why;
-        const auto before = ValueReader(line.sliced(eq + 1)).read(&why);
+        const auto before = ValueReader(line.sliced(eq + 1), referencedBytesLeft).read(&why);
         out << (before && *before == *now ? raw.toString() : keyLine(key));
         written.insert(folded(key));
         lastKeyLine = out.size() - 1;

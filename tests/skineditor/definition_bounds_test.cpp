@@ -118,6 +118,13 @@ TEST(DefinitionFiles, OnlyRegularFilesWithinTheLimitAreRead)
     });
     const QString big = files.write("big.def", {});
     ASSERT_EQ(::truncate(QFile::encodeName(big).constData(), limits::kMaxDefinitionBytes + 1), 0);
+    // A file within the bound, named by five keys: more than all the files
+    // of one definition may bring together.
+    const QString full = files.write("full.bin", {});
+    ASSERT_EQ(::truncate(QFile::encodeName(full).constData(), limits::kMaxDefinitionBytes), 0);
+    QByteArray manyRefs = "[aicLogo]\n";
+    for (int key = 0; key < 5; ++key)
+        manyRefs += "Image" + QByteArray::number(key) + " = bytes(file:" + QFile::encodeName(full) + ")\n";
 
     const struct {
         QString definition;
@@ -129,6 +136,7 @@ TEST(DefinitionFiles, OnlyRegularFilesWithinTheLimitAreRead)
         {files.path(""), "not a regular file"},
         {big, "larger than"},
         {files.write("bigref.def", ("[aicLogo]\nImage = bytes(file:" + big + ")\n").toUtf8()), "larger than"},
+        {files.write("manyrefs.def", manyRefs), "in all"},
         {files.path("missing.def"), "cannot read"},
     };
     for (const auto &c : cases) {

@@ -1,6 +1,6 @@
 // Transfer control against the in-process portal simulator over real HTTP.
 #include "support/media.h"
-#include "platform/transfer/redirects.h"
+#include "platform/transfer/requests.h"
 #include "platform/transfer/transfercontrol.h"
 #include "portal-sim/portal.h"
 

@@ -2,7 +2,7 @@
 
 #include "platform/limits.h"
 #include "platform/neterror.h"
-#include "platform/transfer/redirects.h"
+#include "platform/transfer/requests.h"
 
 #include <QFutureWatcher>
 #include <QNetworkAccessManager>
@@ -35,23 +35,12 @@ PageHost::~PageHost()
 void PageHost::abandonRunningLoad()
 {
     m_timeout->stop();
-    dropReply();
+    dropReply(m_reply, this);
     if (m_build) {
         m_build->disconnect(this);
         m_build->deleteLater();
         m_build = nullptr;
     }
-}
-
-void PageHost::dropReply()
-{
-    if (!m_reply)
-        return;
-    QNetworkReply *old = m_reply;
-    m_reply = nullptr;
-    old->disconnect(this);
-    old->abort();
-    old->deleteLater();
 }
 
 void PageHost::Stop()
@@ -97,7 +86,7 @@ void PageHost::onHead(QNetworkReply *reply)
     const Hop hop = nextHop(reply->url(), status, reply->rawHeader("Location"), m_hops, limits::kMaxRedirects);
     if (hop.kind == Hop::Answer)
         return;
-    dropReply();
+    dropReply(m_reply, this);
     if (hop.kind == Hop::Fail) {
         m_timeout->stop();
         m_lastStatus = status;

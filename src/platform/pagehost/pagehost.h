@@ -74,7 +74,6 @@ private:
     };
     using BuildWatcher = QFutureWatcher<Built>;
     void send(const QUrl &url);
-    void dropReply();
     void onHead(QNetworkReply *reply);
     void finish(QNetworkReply *reply);
     void startBuild(const QByteArray &bytes, const QByteArray &contentType, const QUrl &url);

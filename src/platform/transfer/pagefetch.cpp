@@ -2,7 +2,7 @@
 
 #include "platform/limits.h"
 #include "platform/neterror.h"
-#include "platform/transfer/redirects.h"
+#include "platform/transfer/requests.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -46,19 +46,7 @@ void PageFetch::send(const QUrl &url)
 void PageFetch::stop()
 {
     m_timeout.stop();
-    dropReply();
-}
-
-void PageFetch::dropReply()
-{
-    if (!m_reply)
-        return;
-    QNetworkReply *reply = m_reply;
-    m_reply = nullptr;
-    reply->disconnect(this);
-    if (!reply->isFinished())
-        reply->abort();
-    reply->deleteLater();
+    dropReply(m_reply, this);
 }
 
 // Records the answer's head; false when the head was a redirect, which was
@@ -74,7 +62,7 @@ bool PageFetch::onMetaData()
         return false;
     }
     if (hop.kind == Hop::Follow) {
-        dropReply();
+        dropReply(m_reply, this);
         ++m_hops;
         send(hop.target);
         return false;
@@ -143,7 +131,7 @@ void PageFetch::onFinished()
 void PageFetch::finish()
 {
     m_timeout.stop();
-    dropReply();
+    dropReply(m_reply, this);
     emit finished(m_result);
 }
 

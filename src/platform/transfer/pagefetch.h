@@ -75,7 +75,6 @@ private:
     bool peek(bool bodyComplete);
     void finish();
     void fail(const Error &error);
-    void dropReply();
 
     QNetworkAccessManager *m_network;
     QPointer<QNetworkReply> m_reply;

@@ -2,7 +2,7 @@
 
 #include "platform/limits.h"
 #include "platform/neterror.h"
-#include "platform/transfer/redirects.h"
+#include "platform/transfer/requests.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -241,16 +241,7 @@ void TransferControl::setState(State state)
 void TransferControl::dropReply()
 {
     m_stallTimer.stop();
-    if (!m_reply)
-        return;
-    QNetworkReply *reply = m_reply;
-    m_reply = nullptr;
-    reply->disconnect(this);
-    // A reply that has reported an error is closing already; a second abort
-    // only makes Qt complain.
-    if (!reply->isFinished() && reply->error() == QNetworkReply::NoError)
-        reply->abort();
-    reply->deleteLater();
+    platform::dropReply(m_reply, this);
 }
 
 } // namespace platform

@@ -1,4 +1,4 @@
-#include "platform/transfer/redirects.h"
+#include "platform/transfer/requests.h"
 
 #include "platform/limits.h"
 #include "platform/neterror.h"
@@ -40,6 +40,20 @@ Hop nextHop(const QUrl &current, int status, const QByteArray &location, int hop
         hop.target = target;
     }
     return hop;
+}
+
+void dropReply(QPointer<QNetworkReply> &reply, QObject *listener)
+{
+    if (!reply)
+        return;
+    QNetworkReply *old = reply;
+    reply = nullptr;
+    old->disconnect(listener);
+    // A reply that has reported an error is closing already; a second abort
+    // only makes Qt complain.
+    if (!old->isFinished() && old->error() == QNetworkReply::NoError)
+        old->abort();
+    old->deleteLater();
 }
 
 } // namespace platform

@@ -1,4 +1,6 @@
 #pragma once
+// How every request here is sent, followed and dropped.
+//
 // Redirects are followed here, one request per hop, not by Qt: Qt keeps one
 // reply across the hops and joins each hop's headers to those of the next
 // ("Content-Length: 5, 16044"), so the answer's own head would be lost.
@@ -11,7 +13,11 @@
 
 #include <QByteArray>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QUrl>
+
+class QNetworkReply;
+class QObject;
 
 namespace platform {
 
@@ -36,5 +42,10 @@ struct Hop {
 // http or https only, never from https down to http and at most `maxHops`
 // times; one without a usable Location fails.
 Hop nextHop(const QUrl &current, int status, const QByteArray &location, int hopsTaken, int maxHops);
+
+// Lets go of `reply` (and clears the pointer): `listener` hears nothing more
+// of it, the connection is closed unless it ended already, and the reply is
+// deleted from the event loop. Nothing when it is null.
+void dropReply(QPointer<QNetworkReply> &reply, QObject *listener);
 
 } // namespace platform

@@ -5,10 +5,12 @@
 #include "download/numbertext.h"
 #include "download/volumesetting.h"
 #include "platform/dialogs.h"
+#include "support/paths.h"
 #include "support/sim_fixture.h"
 #include "window_fixture.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -96,6 +98,9 @@ TEST_F(PlayerWindowTest, PlayerErrorLeavesTheDownloadWorking)
     EXPECT_LE(w->capSt->TextWidth(w->capSt->caption()), w->capSt->width() * 15) << w->capSt->caption().toStdString();
     EXPECT_LT(w->capSt->geometry().right(), w->CandyButton1->geometry().left());
     EXPECT_EQ(w->capSt->toolTip(), w->W->status());
+    const QString screens = testsupport::binaryDir() + QStringLiteral("/screens");
+    QDir().mkpath(screens);
+    EXPECT_TRUE(w->grab().save(screens + "/download-player-error.png"));
 
     // A player that cannot start at all: the window still downloads.
     const QByteArray savedOutput = qgetenv("SORIMBA_AO");

@@ -210,7 +210,7 @@ bool TransferControl::headArrived()
         return false;
     }
     m_headers = m_reply->rawHeaderPairs();
-    m_httpStatus = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    m_httpStatus = status;
     m_url = m_reply->url();
     if (m_httpStatus >= 300) {
         // Dropped before the failure is told: whoever hears it may start the
